@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace tv {
+
+// The installation's configuration: one INI file shared by both programs, every key
+// overridable from the environment. Looked up in this order: $TOVIREAD_CONFIG, the
+// launcher's folder, ~/.config/toviread/toviread.ini.
+class Settings
+{
+public:
+    // Reads the configuration. launcherDir is the launcher's folder when known (the
+    // player learns it from its command line); empty means "not known".
+    static Settings load(const QString &launcherDir = {});
+
+    // The program-wide instance; loaded on first use. The player calls
+    // setLauncherDir() once it has parsed its command line, which reloads it.
+    static const Settings &current();
+    static void setLauncherDir(const QString &launcherDir);
+
+    QString clientServer() const { return m_clientServer; }    // ends with "/" or is empty
+    QString downloadServer() const { return m_downloadServer; } // ends with "/" or is empty
+    QString drive() const { return m_drive; }                   // stands for drive D:
+    QString archivePassword() const { return m_archivePassword; }
+    QString keyText() const { return m_keyText; }
+    QString updateKey() const { return m_updateKey; }          // hex Ed25519 public key or empty
+    QString configFile() const { return m_configFile; }        // the INI file read, or empty
+
+    static QString builtInArchivePassword();
+    static QString builtInKeyText();
+
+private:
+    QString m_clientServer;
+    QString m_downloadServer;
+    QString m_drive;
+    QString m_archivePassword;
+    QString m_keyText;
+    QString m_updateKey;
+    QString m_configFile;
+};
+
+} // namespace tv

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# scripts/bench.sh NAME [ARGS...]: builds the benchmark bench/NAME and runs it. Each benchmark
+# measures its reference in the same run and ends with the line
+#   NAME: ratio=<value> (target <op> <value>)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=${1:?usage: scripts/bench.sh NAME [ARGS...]}
+shift
+scripts/setup.sh >/dev/null
+BUILD_DIR=${TOVIREAD_BUILD_DIR:-build}
+if [[ -x "bench/$name/run.sh" ]]; then
+  exec "bench/$name/run.sh" "$BUILD_DIR" "$@"
+fi
+cmake --build "$BUILD_DIR" --target "bench_$name"
+exec "$BUILD_DIR/bin/bench_$name" "$@"

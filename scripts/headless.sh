@@ -1,0 +1,49 @@
+# Sourced by the scripts that need a display and a sound server: starts Xvfb and a user-mode
+# PulseAudio with a null sink inside a temporary folder, and stops both on exit.
+# Sets DISPLAY, PULSE_SERVER and HEADLESS_DIR.
+
+HEADLESS_DIR=$(mktemp -d /tmp/toviread-headless.XXXXXX)
+
+headless_stop() {
+  if [[ -n "${PULSE_SERVER:-}" ]]; then
+    pactl exit >/dev/null 2>&1 || true
+  fi
+  if [[ -n "${HEADLESS_XVFB_PID:-}" ]]; then
+    kill "$HEADLESS_XVFB_PID" 2>/dev/null || true
+    wait "$HEADLESS_XVFB_PID" 2>/dev/null || true
+  fi
+  rm -rf "$HEADLESS_DIR"
+}
+
+headless_start() {
+  local n=99
+  while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$HEADLESS_DIR/xvfb.log" 2>&1 &
+  HEADLESS_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do
+    [[ -e /tmp/.X11-unix/X$n ]] && break
+    sleep 0.1
+  done
+
+  mkdir -p "$HEADLESS_DIR/home" "$HEADLESS_DIR/run"
+  chmod 700 "$HEADLESS_DIR/run"
+  if HOME="$HEADLESS_DIR/home" XDG_RUNTIME_DIR="$HEADLESS_DIR/run" \
+      pulseaudio -D --exit-idle-time=-1 -n \
+        --load="module-native-protocol-unix auth-anonymous=1 socket=$HEADLESS_DIR/native" \
+        --load="module-null-sink sink_name=null" \
+        --load=module-always-sink >"$HEADLESS_DIR/pulse.log" 2>&1; then
+    export PULSE_SERVER="unix:$HEADLESS_DIR/native"
+    for _ in $(seq 50); do
+      pactl info >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+  else
+    echo "headless: PulseAudio did not start; sound tests will fail" >&2
+  fi
+  export QTWEBENGINE_DISABLE_SANDBOX=1
+  export QT_MEDIA_BACKEND=${QT_MEDIA_BACKEND:-gstreamer}
+}
+
+trap headless_stop EXIT
+headless_start

@@ -1,0 +1,39 @@
+#include "tests/support/support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace tv::test {
+
+namespace {
+QString fromEnv(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+} // namespace
+
+QString binDir()
+{
+    return fromEnv("TOVIREAD_BIN", QCoreApplication::applicationDirPath() + "/../bin");
+}
+
+QString sourceDir()
+{
+    return fromEnv("TOVIREAD_SOURCE", QDir::currentPath());
+}
+
+QString fixturesDir()
+{
+    return fromEnv("TOVIREAD_FIXTURES", QDir::cleanPath(sourceDir() + "/../shared/fixtures"));
+}
+
+QString artifactsDir()
+{
+    const QString dir =
+        fromEnv("TOVIREAD_ARTIFACTS", QCoreApplication::applicationDirPath() + "/../artifacts");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace tv::test

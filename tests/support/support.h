@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Paths every test needs. The values come from the environment ctest sets.
+namespace tv::test {
+
+QString binDir();       // build/bin: the programs under test
+QString sourceDir();    // the project's source tree
+QString fixturesDir();  // ../shared/fixtures beside the project (may be absent)
+QString artifactsDir(); // build/artifacts: PNG renders and other files for people to look at
+
+} // namespace tv::test
+
+// Skips the current test with a message when the shared fixtures are absent.
+#define TV_REQUIRE_FIXTURES(sub)                                                               \
+    do {                                                                                       \
+        if (!QFileInfo::exists(::tv::test::fixturesDir() + "/" sub))                          \
+            GTEST_SKIP() << "shared fixtures not found at "                                    \
+                         << qPrintable(::tv::test::fixturesDir() + "/" sub);                   \
+    } while (false)

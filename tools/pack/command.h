@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+// One sub-command of toviread-pack: its arguments after the command name in, exit code out.
+// Errors go to stderr as one line.
+namespace tv::pack {
+
+using CommandFn = int (*)(const QStringList &args);
+
+struct Command
+{
+    const char *name;
+    const char *usage;
+    CommandFn run;
+};
+
+// Each command lives in its own file.
+int runDemo(const QStringList &args);
+
+} // namespace tv::pack
