@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading RAR archives, format-neutral. The format readers (RAR 5.0 in rar5/, RAR 1.5 to 2.9
+// in rar4/) implement ArchiveReader; openArchive() picks one by the archive's signature.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tv::rar {
+
+enum class Error {
+    None,
+    Open,          // the archive cannot be opened or read from disk
+    Format,        // not a RAR archive, or a header or data is damaged
+    BadPassword,   // a password is needed and the given one is wrong (or none was given)
+    Checksum,      // an entry's data does not match its stored checksum
+    Unsupported,   // a feature this reader does not handle (multi-volume, unknown method)
+    Write,         // the sink refused data
+};
+
+struct EntryInfo
+{
+    std::string name;                // stored path, UTF-8, "/"-separated
+    std::uint64_t unpackedSize = 0;  // as the header states
+    bool isDirectory = false;
+    bool isLink = false;             // symbolic or hard link, junction: never extracted
+    bool isEncrypted = false;
+    bool isSolid = false;            // data continues the previous entry's dictionary
+};
+
+// Receives the unpacked bytes of one entry, in order.
+class Sink
+{
+public:
+    virtual ~Sink() = default;
+    virtual bool write(const std::uint8_t *data, std::size_t size) = 0;
+};
+
+class ArchiveReader
+{
+public:
+    virtual ~ArchiveReader() = default;
+
+    // Moves to the next file or folder entry. False at the end of the archive or on an error
+    // (error() tells which; Error::None at a clean end).
+    virtual bool next(EntryInfo &info) = 0;
+
+    // Unpacks the current entry into sink and verifies its checksum. The data is streamed:
+    // memory stays bounded by the dictionary size, never the entry or archive size. In a solid
+    // archive entries must be extracted or skipped in order.
+    virtual bool extract(Sink &sink) = 0;
+
+    // Passes over the current entry (a solid archive still decodes it to keep its dictionary).
+    virtual bool skip() = 0;
+
+    virtual Error error() const = 0;
+    virtual std::string errorText() const = 0; // one line, for people
+};
+
+// Opens path with password (may be empty). Returns null and sets error/text when the file
+// cannot be opened, is no RAR archive, or (encrypted headers) the password is wrong.
+std::unique_ptr<ArchiveReader> openArchive(const std::string &path, const std::string &password,
+                                           Error &error, std::string &errorText);
+
+} // namespace tv::rar
