@@ -1,0 +1,138 @@
+#include "platform/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class ScopedEnv
+{
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        remember(name);
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        remember(name);
+        qunsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.has_value())
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void remember(const char *name)
+    {
+        for (const auto &entry : m_saved)
+            if (qstrcmp(entry.first, name) == 0)
+                return;
+        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                       ? std::optional(qgetenv(name))
+                                       : std::nullopt);
+    }
+    std::vector<std::pair<const char *, std::optional<QByteArray>>> m_saved;
+};
+
+constexpr const char *kAllVariables[] = {
+    "TOVIREAD_CONFIG",           "TOVIREAD_CLIENT_SERVER", "TOVIREAD_DOWNLOAD_SERVER",
+    "TOVIREAD_DRIVE",            "TOVIREAD_ARCHIVE_PASSWORD", "TOVIREAD_KEY_TEXT",
+    "TOVIREAD_UPDATE_KEY",
+};
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        env.set("HOME", home.path().toUtf8());
+        for (const char *name : kAllVariables)
+            env.unset(name);
+    }
+    void writeIni(const QString &path, const QByteArray &content)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QTemporaryDir home;
+    ScopedEnv env;
+};
+
+TEST_F(SettingsTest, DefaultsWithoutAnyFile)
+{
+    const tv::Settings s = tv::Settings::load();
+    EXPECT_TRUE(s.clientServer().isEmpty());
+    EXPECT_TRUE(s.downloadServer().isEmpty());
+    EXPECT_EQ(s.drive(), home.path() + "/.local/share/toviread/d");
+    EXPECT_EQ(s.archivePassword(), "marblecanyons640517");
+    EXPECT_EQ(s.keyText(), "marblecanyons640517");
+    EXPECT_TRUE(s.updateKey().isEmpty());
+    EXPECT_TRUE(s.configFile().isEmpty());
+}
+
+TEST_F(SettingsTest, FileBesideLauncherIsReadAndEnvironmentWins)
+{
+    QTemporaryDir launcher;
+    writeIni(launcher.filePath("toviread.ini"),
+             "[General]\nClientServer=http://client.example/app\n"
+             "DownloadServer=http://dl.example/\nDrive=/srv/d\nKeyText=abc\n");
+    env.set("TOVIREAD_KEY_TEXT", "from-env");
+
+    const tv::Settings s = tv::Settings::load(launcher.path());
+    EXPECT_EQ(s.configFile(), launcher.filePath("toviread.ini"));
+    EXPECT_EQ(s.clientServer(), "http://client.example/app/"); // a final "/" is added
+    EXPECT_EQ(s.downloadServer(), "http://dl.example/");
+    EXPECT_EQ(s.drive(), "/srv/d");
+    EXPECT_EQ(s.keyText(), "from-env");
+    EXPECT_EQ(s.archivePassword(), "marblecanyons640517");
+}
+
+TEST_F(SettingsTest, LookupOrderExplicitThenLauncherThenUser)
+{
+    QTemporaryDir launcher;
+    QTemporaryDir other;
+    writeIni(launcher.filePath("toviread.ini"), "Drive=/from/launcher\n");
+    writeIni(other.filePath("x.ini"), "Drive=/from/explicit\n");
+    QDir(home.path()).mkpath(".config/toviread");
+    writeIni(home.path() + "/.config/toviread/toviread.ini", "Drive=/from/user\n");
+
+    EXPECT_EQ(tv::Settings::load().drive(), "/from/user");
+    EXPECT_EQ(tv::Settings::load(launcher.path()).drive(), "/from/launcher");
+    env.set("TOVIREAD_CONFIG", other.filePath("x.ini").toUtf8());
+    EXPECT_EQ(tv::Settings::load(launcher.path()).drive(), "/from/explicit");
+}
+
+TEST_F(SettingsTest, EveryKeyHasItsEnvironmentOverride)
+{
+    struct Case
+    {
+        const char *env;
+        QString (tv::Settings::*read)() const;
+    };
+    const Case cases[] = {
+        {"TOVIREAD_CLIENT_SERVER", &tv::Settings::clientServer},
+        {"TOVIREAD_DOWNLOAD_SERVER", &tv::Settings::downloadServer},
+        {"TOVIREAD_DRIVE", &tv::Settings::drive},
+        {"TOVIREAD_ARCHIVE_PASSWORD", &tv::Settings::archivePassword},
+        {"TOVIREAD_KEY_TEXT", &tv::Settings::keyText},
+        {"TOVIREAD_UPDATE_KEY", &tv::Settings::updateKey},
+    };
+    for (const Case &c : cases) {
+        env.set(c.env, "value/");
+        EXPECT_EQ((tv::Settings::load().*c.read)(), "value/") << c.env;
+    }
+}
+
+} // namespace
