@@ -1,0 +1,37 @@
+#pragma once
+
+#include "tools/server/exchange.h"
+#include "tools/server/sessions.h"
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// The reference client server: login and logout, catalog and notice pages, content lists,
+// the cover list and animation lists, all read from <data>/client/.
+namespace tv::server {
+
+class ClientSite
+{
+public:
+    ClientSite(const QString &dataDir, std::chrono::seconds loginHold);
+
+    Answer answer(const Incoming &request);
+
+private:
+    Answer login(const Incoming &request);
+    Answer registerPage(const Incoming &request) const;
+    Answer contentList(const Incoming &request) const;
+    Answer animationList(const Incoming &request) const;
+    Answer logout(const Incoming &request);
+
+    bool userAccepted(const QString &id, const QString &password) const;
+    // The file's content, or nothing when it is missing or outside the client folder.
+    std::optional<QByteArray> read(const QString &relativePath) const;
+
+    const QString m_clientDir;
+    SessionTable m_sessions;
+};
+
+} // namespace tv::server

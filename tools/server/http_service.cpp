@@ -1,0 +1,233 @@
+#include "tools/server/http_service.h"
+
+#include "tools/server/connection.h"
+#include "tools/server/faults.h"
+#include "tools/server/request_log.h"
+#include "tools/server/request_path.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonObject>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tv::server {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+Incoming incomingOf(const httplib::Request &req)
+{
+    Incoming in;
+    in.method = QString::fromStdString(req.method);
+    in.path = QString::fromStdString(req.path);
+    in.normalised = normalisedPath(in.path);
+    const size_t mark = req.target.find('?');
+    if (mark != std::string::npos)
+        in.rawQuery = QString::fromStdString(req.target.substr(mark + 1));
+    in.query.setQuery(in.rawQuery);
+    in.body = QByteArray::fromStdString(req.body);
+    return in;
+}
+
+bool fromLoopback(const httplib::Request &req)
+{
+    const std::string &a = req.remote_addr;
+    return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
+}
+
+// Reads a part of the answer's body, from memory or from its file.
+class BodySource
+{
+public:
+    explicit BodySource(const Answer &answer) : m_text(answer.body)
+    {
+        if (!answer.file.isEmpty()) {
+            m_file = std::make_unique<QFile>(answer.file);
+            if (!m_file->open(QIODevice::ReadOnly))
+                m_file.reset();
+        }
+    }
+
+    bool isValid(const Answer &answer) const { return answer.file.isEmpty() || m_file; }
+    qint64 size() const { return m_file ? m_file->size() : m_text.size(); }
+
+    QByteArray read(qint64 offset, qint64 length)
+    {
+        if (!m_file)
+            return m_text.mid(offset, length);
+        if (!m_file->seek(offset))
+            return {};
+        return m_file->read(length);
+    }
+
+private:
+    QByteArray m_text;
+    std::unique_ptr<QFile> m_file;
+};
+
+// Writes the answer; with a limit below its size, Content-Length still announces the whole
+// body but only `limit` bytes are sent before the connection closes.
+void writeAnswer(const Answer &answer, httplib::Response &res, qint64 limit)
+{
+    auto source = std::make_shared<BodySource>(answer);
+    if (!source->isValid(answer)) {
+        res.status = 404;
+        res.set_content("not found\n", "text/plain; charset=utf-8");
+        return;
+    }
+    res.status = answer.status;
+    const qint64 total = source->size();
+    const std::string type = answer.contentType.toStdString();
+    if (total == 0) {
+        res.set_content(std::string(), type);
+        return;
+    }
+    const qint64 end = std::min(total, limit);
+    res.set_content_provider(
+        size_t(total), type,
+        [source, end](size_t offset, size_t length, httplib::DataSink &sink) {
+            if (qint64(offset) >= end)
+                return false; // truncated: the library closes the connection
+            const qint64 count = std::min<qint64>({qint64(length), end - qint64(offset),
+                                                   qint64(kChunk)});
+            const QByteArray chunk = source->read(qint64(offset), count);
+            return !chunk.isEmpty() && sink.write(chunk.constData(), size_t(chunk.size()));
+        });
+}
+
+} // namespace
+
+HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog &log)
+    : m_name(std::move(name)), m_site(std::move(site)), m_faults(faults), m_log(log),
+      m_server(std::make_unique<httplib::Server>())
+{
+    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // Every path and method comes here (HEAD as GET); the body has been read by then.
+    const std::string any = "[\\s\\S]*";
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
+    m_server->Get(any, handler);
+    m_server->Post(any, handler);
+    m_server->Put(any, handler);
+    m_server->Delete(any, handler);
+    m_server->Options(any, handler);
+    m_server->Patch(any, handler);
+}
+
+HttpService::~HttpService()
+{
+    stop();
+}
+
+int HttpService::bind(const QString &host, int port)
+{
+    const std::string h = host.toStdString();
+    if (port == 0)
+        return m_server->bind_to_any_port(h);
+    return m_server->bind_to_port(h, port) ? port : -1;
+}
+
+void HttpService::start()
+{
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+}
+
+void HttpService::stop()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void HttpService::handle(const httplib::Request &req, httplib::Response &res)
+{
+    const Incoming request = incomingOf(req);
+    if (control(request, req, res))
+        return;
+    record(request, req);
+
+    const std::optional<Fault> fault = m_faults.take(request.normalised);
+    qint64 limit = std::numeric_limits<qint64>::max();
+    if (fault) {
+        switch (fault->kind) {
+        case Fault::Kind::Status:
+            res.status = int(fault->number);
+            res.set_content("injected status " + std::to_string(fault->number) + "\n",
+                            "text/plain; charset=utf-8");
+            return;
+        case Fault::Kind::Delay:
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->number));
+            break;
+        case Fault::Kind::Drop:
+            dropConnection(req.local_port, req.remote_port);
+            res.status = 500; // never reaches the peer
+            return;
+        case Fault::Kind::Empty:
+            res.status = 200;
+            res.set_content(std::string(), "text/plain; charset=utf-8");
+            return;
+        case Fault::Kind::Redirect:
+            res.set_redirect(fault->url.toStdString(), 302);
+            return;
+        case Fault::Kind::Truncate:
+            limit = fault->number;
+            break;
+        }
+    }
+    writeAnswer(m_site(request), res, limit);
+}
+
+bool HttpService::control(const Incoming &request, const httplib::Request &req,
+                          httplib::Response &res)
+{
+    if (!request.normalised.startsWith(QLatin1String("__control/")))
+        return false;
+    auto reply = [&res](int status, const char *text) {
+        res.status = status;
+        res.set_content(text, "text/plain; charset=utf-8");
+    };
+    if (!fromLoopback(req) || request.method != QLatin1String("POST")) {
+        reply(403, "control only by POST from loopback\n");
+        return true;
+    }
+    QString form = QString::fromUtf8(request.body);
+    form.replace('+', ' ');
+    const QUrlQuery fields(form);
+    if (request.normalised == QLatin1String("__control/clear")) {
+        m_faults.clear();
+        reply(200, "ok\n");
+    } else if (request.normalised == QLatin1String("__control/fault")) {
+        const bool ok = m_faults.set(fields.queryItemValue(QStringLiteral("prefix"), QUrl::FullyDecoded),
+                                     fields.queryItemValue(QStringLiteral("spec"), QUrl::FullyDecoded));
+        ok ? reply(200, "ok\n") : reply(400, "bad fault spec\n");
+    } else {
+        reply(404, "unknown control\n");
+    }
+    return true;
+}
+
+void HttpService::record(const Incoming &request, const httplib::Request &req)
+{
+    QJsonObject headers;
+    for (const auto &[key, value] : req.headers) {
+        const QString name = QString::fromStdString(key);
+        const QString text = QString::fromStdString(value);
+        headers.insert(name, headers.contains(name) ? headers.value(name).toString() + ", " + text
+                                                    : text);
+    }
+    m_log.append(QJsonObject{
+        {QStringLiteral("server"), m_name},
+        {QStringLiteral("method"), request.method},
+        {QStringLiteral("path"), request.path},
+        {QStringLiteral("query"), request.rawQuery},
+        {QStringLiteral("body"), QString::fromUtf8(request.body)},
+        {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch()},
+        {QStringLiteral("headers"), headers},
+    });
+}
+
+} // namespace tv::server

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tools/server/exchange.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace tv::server {
+
+class FaultTable;
+class RequestLog;
+
+// One HTTP server (the client or the download server) on its own threads: logs each request,
+// applies injected faults, and writes the answer its site gives. Both servers share one fault
+// table, changed at run time through POST /__control/fault (prefix, spec) and
+// POST /__control/clear from loopback.
+class HttpService
+{
+public:
+    using Site = std::function<Answer(const Incoming &)>;
+
+    HttpService(QString name, Site site, FaultTable &faults, RequestLog &log);
+    ~HttpService(); // stops and joins
+
+    HttpService(const HttpService &) = delete;
+    HttpService &operator=(const HttpService &) = delete;
+
+    // Binds host:port (0 picks a free port); the bound port, or -1.
+    int bind(const QString &host, int port);
+    // Serves on a thread of its own until stop().
+    void start();
+    void stop();
+
+private:
+    void handle(const httplib::Request &req, httplib::Response &res);
+    bool control(const Incoming &request, const httplib::Request &req, httplib::Response &res);
+    void record(const Incoming &request, const httplib::Request &req);
+
+    const QString m_name;
+    const Site m_site;
+    FaultTable &m_faults;
+    RequestLog &m_log;
+    std::unique_ptr<httplib::Server> m_server;
+    std::thread m_thread;
+};
+
+} // namespace tv::server

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+// The request log: one JSON object per line, appended and flushed as each request arrives, so
+// a test that has its answer can already read what was sent.
+namespace tv::server {
+
+class RequestLog
+{
+public:
+    // An empty path gives a log that records nothing.
+    explicit RequestLog(const QString &path);
+
+    bool isOpen() const { return bool(m_file); }
+    void append(const QJsonObject &entry);
+
+private:
+    struct Closer
+    {
+        void operator()(std::FILE *f) const { std::fclose(f); }
+    };
+
+    std::mutex m_mutex;
+    std::unique_ptr<std::FILE, Closer> m_file;
+};
+
+} // namespace tv::server
