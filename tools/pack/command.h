@@ -17,5 +17,7 @@ struct Command
 
 // Each command lives in its own file.
 int runDemo(const QStringList &args);
+int runKeygen(const QStringList &args); // keys.cpp
+int runSign(const QStringList &args);   // keys.cpp
 
 } // namespace tv::pack

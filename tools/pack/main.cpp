@@ -1,7 +1,7 @@
 // toviread-pack: the content tool for people who prepare content and for the demo.
 #include "tools/pack/command.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include <array>
@@ -13,6 +13,8 @@ using tv::pack::Command;
 
 constexpr std::array kCommands{
     Command{"demo", "demo DIR", tv::pack::runDemo},
+    Command{"keygen", "keygen", tv::pack::runKeygen},
+    Command{"sign", "sign FILE [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
 };
 
 int usage()
@@ -28,7 +30,11 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // A GUI application for fonts and pictures (the demo draws its artwork); it needs no
+    // display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
         return usage();

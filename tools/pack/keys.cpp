@@ -1,0 +1,66 @@
+// Keys and signatures of program files: "keygen" prints a new Ed25519 key pair, "sign FILE"
+// writes the detached signature FILE.sig that the launcher checks before it installs FILE.
+#include "tools/pack/command.h"
+
+#include "platform/signature.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace tv::pack {
+
+namespace {
+
+constexpr auto kKeyEnvironment = "TOVIREAD_SIGNING_KEY";
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << "toviread-pack: " << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int runKeygen(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return fail(QStringLiteral("keygen takes no arguments"));
+    const signature::KeyPair pair = signature::generate();
+    if (pair.privateHex.isEmpty())
+        return fail(QStringLiteral("key generation failed"));
+    QTextStream(stdout) << "private " << pair.privateHex << "\npublic " << pair.publicHex << '\n';
+    return 0;
+}
+
+int runSign(const QStringList &args)
+{
+    QString path;
+    QString key = qEnvironmentVariable(kKeyEnvironment);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--key") && i + 1 < args.size())
+            key = args.at(++i);
+        else if (path.isEmpty())
+            path = args.at(i);
+        else
+            return fail(QStringLiteral("usage: sign FILE [--key HEX]"));
+    }
+    if (path.isEmpty())
+        return fail(QStringLiteral("usage: sign FILE [--key HEX]"));
+    if (key.isEmpty())
+        return fail(QStringLiteral("no private key: pass --key HEX or set %1").arg(kKeyEnvironment));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1").arg(path));
+    const QByteArray sig = signature::sign(file.readAll(), key);
+    if (sig.isEmpty())
+        return fail(QStringLiteral("the private key must be 64 hex digits"));
+
+    QSaveFile out(path + QStringLiteral(".sig"));
+    if (!out.open(QIODevice::WriteOnly) || out.write(sig) != sig.size() || !out.commit())
+        return fail(QStringLiteral("cannot write %1.sig").arg(path));
+    return 0;
+}
+
+} // namespace tv::pack
