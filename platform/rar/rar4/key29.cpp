@@ -1,0 +1,71 @@
+#include "platform/rar/rar4/key29.h"
+
+#include "platform/rar/rar4/text.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
+namespace tv::rar {
+
+namespace {
+
+struct FreeMd
+{
+    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using MdContext = std::unique_ptr<EVP_MD_CTX, FreeMd>;
+
+constexpr std::uint32_t kRounds = 0x40000;
+
+} // namespace
+
+Key29 deriveKey29(const std::string &password, const Salt *salt)
+{
+    // The password as UTF-16LE, followed by the salt.
+    std::vector<std::uint8_t> seed;
+    for (const char16_t c : utf8ToUtf16(password)) {
+        seed.push_back(static_cast<std::uint8_t>(c & 0xff));
+        seed.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    if (salt != nullptr)
+        seed.insert(seed.end(), salt->begin(), salt->end());
+
+    Key29 result;
+    MdContext ctx(EVP_MD_CTX_new());
+    MdContext snapshot(EVP_MD_CTX_new());
+    EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr);
+    std::uint8_t digest[EVP_MAX_MD_SIZE];
+    unsigned digestSize = 0;
+    for (std::uint32_t i = 0; i < kRounds; ++i) {
+        EVP_DigestUpdate(ctx.get(), seed.data(), seed.size());
+        const std::uint8_t counter[3] = {static_cast<std::uint8_t>(i),
+                                         static_cast<std::uint8_t>(i >> 8),
+                                         static_cast<std::uint8_t>(i >> 16)};
+        EVP_DigestUpdate(ctx.get(), counter, sizeof counter);
+        if (i % (kRounds / 16) == 0) {
+            // Each sixteenth of the way, the last byte of the digest so far is one IV byte.
+            EVP_MD_CTX_copy_ex(snapshot.get(), ctx.get());
+            EVP_DigestFinal_ex(snapshot.get(), digest, &digestSize);
+            result.iv[i / (kRounds / 16)] = digest[19];
+        }
+    }
+    EVP_DigestFinal_ex(ctx.get(), digest, &digestSize);
+    // The key is the first four digest words, each stored little-endian.
+    for (int word = 0; word < 4; ++word)
+        for (int byte = 0; byte < 4; ++byte)
+            result.key[word * 4 + byte] = digest[word * 4 + 3 - byte];
+    return result;
+}
+
+const Key29 &Key29Cache::get(const Salt *salt)
+{
+    const std::pair<bool, Salt> id{salt != nullptr, salt != nullptr ? *salt : Salt{}};
+    auto it = m_keys.find(id);
+    if (it == m_keys.end())
+        it = m_keys.emplace(id, deriveKey29(m_password, salt)).first;
+    return it->second;
+}
+
+} // namespace tv::rar

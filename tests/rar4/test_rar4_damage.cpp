@@ -1,0 +1,135 @@
+// Wrong passwords and damaged archives give a clean error, never a crash or a wrong success.
+
+#include "tests/rar4/rar4_test_support.h"
+
+#include "platform/rar/rar4/rar4_reader.h"
+#include "tests/support/support.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tv::test {
+namespace {
+
+std::string fixture(const char *name)
+{
+    return (rarFixturesDir() + "/" + name).toStdString();
+}
+
+TEST(Rar4Password, WrongOrMissingPasswordIsReported)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    struct Case
+    {
+        const char *archive;
+        const char *password;
+        rar::Error expected;
+    };
+    const Case cases[] = {
+        // Encrypted headers: the header CRC tells a wrong password at once.
+        {"rar_encryption_header.rar", "wrong", rar::Error::BadPassword},
+        {"rar_encryption_header.rar", "", rar::Error::BadPassword},
+        {"rar3-comment-hpsw.rar", "Password", rar::Error::BadPassword},
+        // Encrypted data only: a missing password is known, a wrong one shows as bad data.
+        {"rar_encryption_data.rar", "", rar::Error::BadPassword},
+        {"rar_encryption_data.rar", "wrong", rar::Error::Checksum},
+        {"rar4_solid_encrypted.rar", "passwort", rar::Error::Checksum},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + " with \"" + c.password + "\"");
+        const ReadResult result = readArchive(fixture(c.archive), c.password);
+        EXPECT_EQ(result.error, c.expected) << result.errorText;
+        EXPECT_FALSE(result.errorText.empty());
+    }
+}
+
+// A copy of a fixture with one byte changed, in a temporary folder.
+class DamagedCopy
+{
+public:
+    DamagedCopy(const char *archive, qint64 offset)
+    {
+        QFile source(rarFixturesDir() + "/" + archive);
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        QByteArray bytes = source.readAll();
+        if (offset < 0)
+            offset += bytes.size();
+        EXPECT_LT(offset, bytes.size());
+        bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5a);
+        m_path = m_dir.filePath(archive);
+        QFile target(m_path);
+        EXPECT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(bytes);
+    }
+    std::string path() const { return m_path.toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+TEST(Rar4Damage, FlippedByteGivesCleanError)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    struct Case
+    {
+        const char *archive;
+        qint64 offset; // negative: from the end
+        const char *what;
+        std::vector<rar::Error> accepted;
+    };
+    // seektest.rar: main header at 7, file header of stest1.txt at 20 (43 bytes, compressed
+    // data at 63), stest2.txt stored further on.
+    const Case cases[] = {
+        {"seektest.rar", 10, "main header", {rar::Error::Format}},
+        {"seektest.rar", 40, "file name in a header", {rar::Error::Format}},
+        {"seektest.rar", 100, "compressed data", {rar::Error::Format, rar::Error::Checksum}},
+        {"seektest.rar", -300, "stored data", {rar::Error::Checksum}},
+        {"rar3-solid.rar", 90, "solid compressed data", {rar::Error::Format, rar::Error::Checksum}},
+        {"rar_encryption_data.rar", 70, "encrypted data", {rar::Error::Checksum}},
+        {"rar_encryption_header.rar", 40, "encrypted header", {rar::Error::BadPassword, rar::Error::Format}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.archive) + ": " + c.what);
+        const DamagedCopy copy(c.archive, c.offset);
+        const ReadResult result = readArchive(copy.path(), "12345678");
+        EXPECT_NE(std::find(c.accepted.begin(), c.accepted.end(), result.error), c.accepted.end())
+            << static_cast<int>(result.error) << " " << result.errorText;
+    }
+}
+
+TEST(Rar4Damage, CutShortArchiveGivesFormatError)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    QTemporaryDir dir;
+    QFile source(rarFixturesDir() + "/rar_compress_normal.rar");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    for (const qint64 length : {qint64(3), qint64(15), qint64(60), bytes.size() / 2}) {
+        SCOPED_TRACE(length);
+        const QString path = dir.filePath(QString("cut%1.rar").arg(length));
+        QFile target(path);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write(bytes.left(length));
+        target.close();
+        const ReadResult result = readArchive(path.toStdString(), "");
+        EXPECT_EQ(result.error, rar::Error::Format) << result.errorText;
+    }
+}
+
+TEST(Rar4Open, OtherFilesAreRefused)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    rar::Error error = rar::Error::None;
+    std::string text;
+    EXPECT_EQ(rar::openRar4(fixture("rar5-psw.rar"), "", error, text), nullptr);
+    EXPECT_EQ(error, rar::Error::Format);
+    EXPECT_EQ(rar::openRar4(fixture("no-such-archive.rar"), "", error, text), nullptr);
+    EXPECT_EQ(error, rar::Error::Open);
+}
+
+} // namespace
+} // namespace tv::test

@@ -1,0 +1,60 @@
+// Every archive of the RAR 1.5 to 2.9 formats among the shared fixtures, read through the reader
+// and compared with the manifest: names, sizes and SHA-256 of every file, in order.
+
+#include "tests/rar4/rar4_test_support.h"
+
+#include "tests/support/support.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace tv::test {
+namespace {
+
+class Rar4Fixture : public ::testing::TestWithParam<std::string>
+{
+};
+
+TEST_P(Rar4Fixture, ExtractsWhatTheManifestLists)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    const std::vector<FixtureArchive> fixtures = rar4Fixtures();
+    const auto it = std::find_if(fixtures.begin(), fixtures.end(),
+                                 [](const FixtureArchive &a) { return a.archive == GetParam(); });
+    ASSERT_NE(it, fixtures.end());
+
+    const ReadResult result =
+        readArchive((rarFixturesDir() + "/").toStdString() + it->archive, it->password);
+    EXPECT_EQ(result.error, rar::Error::None) << result.errorText;
+    ASSERT_EQ(result.files.size(), it->files.size()) << result.errorText;
+    for (std::size_t i = 0; i < it->files.size(); ++i) {
+        SCOPED_TRACE(it->files[i].name);
+        EXPECT_EQ(result.files[i].name, it->files[i].name);
+        EXPECT_EQ(result.files[i].size, it->files[i].size);
+        EXPECT_EQ(result.files[i].sha256, it->files[i].sha256);
+    }
+}
+
+std::vector<std::string> fixtureNames()
+{
+    std::vector<std::string> names;
+    for (const FixtureArchive &archive : rar4Fixtures())
+        names.push_back(archive.archive);
+    return names;
+}
+
+std::string testName(const ::testing::TestParamInfo<std::string> &info)
+{
+    std::string name = info.param.substr(0, info.param.rfind('.'));
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifest, Rar4Fixture, ::testing::ValuesIn(fixtureNames()), testName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Rar4Fixture);
+
+} // namespace
+} // namespace tv::test
