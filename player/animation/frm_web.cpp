@@ -1,0 +1,43 @@
+#include "player/animation/frm_web.h"
+
+#include "platform/browser.h"
+#include "platform/modal.h"
+#include "platform/twips.h"
+#include "player/session/image_control.h"
+#include "player/session/screen_layout.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tv {
+
+frmWeb::frmWeb(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      m_browser(new WebBrowser(this)),
+      m_picture1(new QWidget(this)),
+      m_imgCloseMove(new ImageControl(m_picture1))
+{
+    m_imgCloseMove->setGeometry(0, twipsToPixels(-30), twipsToPixels(240), twipsToPixels(240));
+    m_imgCloseMove->setArtwork("button_close");
+    m_imgCloseMove->setToolTip(QStringLiteral("退出系统"));
+    m_picture1->resize(m_imgCloseMove->width(), m_imgCloseMove->height() + m_imgCloseMove->y());
+    connect(m_imgCloseMove, &ImageControl::clicked, this, &QWidget::close);
+    layOut();
+}
+
+void frmWeb::layOut()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const ScreenLayout layout = screenLayout(screen ? screen->size() : QSize(1280, 800), 300);
+    setGeometry(layout.window);
+    m_browser->setGeometry(layout.browser);
+    m_picture1->move(layout.buttonsLeft, twipsToPixels(60));
+    m_picture1->raise();
+}
+
+void frmWeb::showModal()
+{
+    tv::showModal(this);
+}
+
+} // namespace tv
