@@ -1,0 +1,267 @@
+#include "platform/transfer.h"
+
+#include "platform/web_address.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tv {
+
+namespace {
+
+// Windows error numbers of a transfer that cannot start.
+constexpr qint32 kInvalidUrl = -2146697214;      // INET_E_INVALID_URL
+constexpr qint32 kUnknownProtocol = -2146697203; // INET_E_UNKNOWN_PROTOCOL
+constexpr qint32 kInvalidCall = 5;               // the tag names a running transfer
+
+constexpr int kMaxRedirects = 20;
+// The announced length sizes the buffer up front, up to this much; beyond, it grows.
+constexpr qint64 kReserveLimit = qint64(256) << 20;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A reply that is no longer wanted: its reports are cut before it stops, so stopping it
+// raises nothing.
+void dropReply(QNetworkReply *reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    QObject::disconnect(reply, nullptr, receiver, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+} // namespace
+
+struct Transfer::Job
+{
+    Job(Transfer *owner, QString tag, quint64 serial)
+        : owner(owner), tag(std::move(tag)), serial(serial)
+    {
+    }
+    ~Job() { dropReply(reply, owner); }
+    Job(const Job &) = delete;
+    Job &operator=(const Job &) = delete;
+
+    void replaceReply(QNetworkReply *next)
+    {
+        dropReply(reply, owner);
+        reply = next;
+    }
+
+    Transfer *owner;
+    const QString tag;
+    const quint64 serial;
+    QNetworkReply *reply = nullptr; // owned: dropped with the job
+    QByteArray data;
+    qint64 total = 0;
+    int redirects = 0;
+    bool connectingReported = false;
+    bool headersSeen = false;
+    bool followRequested = false;
+};
+
+Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    // No cache object: every answer comes from the server.
+    m_manager->setCache(nullptr);
+}
+
+Transfer::~Transfer()
+{
+    m_jobs.clear();
+}
+
+std::optional<Transfer::StartError> Transfer::start(const QString &url, const QString &tag)
+{
+    if (m_jobs.count(tag) != 0)
+        return StartError{kInvalidCall, QStringLiteral("Invalid procedure call or argument")};
+    const QUrl address = webAddress(url);
+    if (!address.isValid() || address.isRelative())
+        return StartError{kInvalidUrl, QStringLiteral("The URL is invalid.")};
+    const QString scheme = address.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return StartError{kUnknownProtocol, QStringLiteral("The protocol is not supported.")};
+    if (address.host().isEmpty())
+        return StartError{kInvalidUrl, QStringLiteral("The URL is invalid.")};
+
+    auto job = std::make_unique<Job>(this, tag, m_nextSerial++);
+    issue(*job, address);
+    m_jobs.emplace(tag, std::move(job));
+    return std::nullopt;
+}
+
+bool Transfer::cancel(const QString &tag)
+{
+    return m_jobs.erase(tag) != 0;
+}
+
+void Transfer::followRedirect(const QString &tag)
+{
+    const auto it = m_jobs.find(tag);
+    if (it != m_jobs.end())
+        it->second->followRequested = true;
+}
+
+void Transfer::issue(Job &job, const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    // The bytes as stored, so that the announced length is the length delivered.
+    request.setRawHeader("Accept-Encoding", "identity");
+
+    job.replaceReply(m_manager->get(request));
+    job.data.clear();
+    job.total = 0;
+    job.connectingReported = false;
+    job.headersSeen = false;
+    job.followRequested = false;
+
+    QNetworkReply *reply = job.reply;
+    const quint64 serial = job.serial;
+    connect(reply, &QNetworkReply::socketStartedConnecting, this,
+            [this, serial] { onConnecting(serial); });
+    connect(reply, &QNetworkReply::requestSent, this, [this, serial] { onConnecting(serial); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, serial] { onMetaData(serial); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, serial] { onReadyRead(serial); });
+    connect(reply, &QNetworkReply::finished, this, [this, serial] { onFinished(serial); });
+}
+
+Transfer::Job *Transfer::find(quint64 serial)
+{
+    for (const auto &[tag, job] : m_jobs) {
+        if (job->serial == serial)
+            return job.get();
+    }
+    return nullptr;
+}
+
+bool Transfer::report(quint64 serial, Status status, const QString &text)
+{
+    const Job *job = find(serial);
+    if (!job)
+        return false;
+    // A receiver may destroy this object, cancel the job or start another under its tag.
+    const QPointer<Transfer> alive(this);
+    emit progress(job->tag, status, text, job->data.size(), job->total);
+    return alive && find(serial) != nullptr;
+}
+
+void Transfer::fail(quint64 serial, const QString &text)
+{
+    const Job *job = find(serial);
+    if (!job)
+        return;
+    const QString tag = job->tag;
+    const qint64 read = job->data.size();
+    const qint64 total = job->total;
+    m_jobs.erase(tag);
+    emit progress(tag, Error, text, read, total);
+}
+
+bool Transfer::onConnecting(quint64 serial)
+{
+    Job *job = find(serial);
+    if (!job)
+        return false;
+    if (job->connectingReported)
+        return true;
+    job->connectingReported = true;
+    return report(serial, Connecting, job->reply->url().host());
+}
+
+void Transfer::onMetaData(quint64 serial)
+{
+    Job *job = find(serial);
+    if (!job || job->headersSeen)
+        return;
+    // A reused connection reports no connecting of its own.
+    if (!onConnecting(serial))
+        return;
+    job = find(serial);
+    job->headersSeen = true;
+    const QNetworkReply *reply = job->reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+
+    if (isRedirect(status)) {
+        const QUrl relative = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QUrl target = reply->url().resolved(relative);
+        if (relative.isEmpty() || !isFetchable(target)) {
+            fail(serial, QStringLiteral("redirect without a usable target"));
+            return;
+        }
+        if (!report(serial, Redirecting, target.toString()))
+            return;
+        job = find(serial);
+        if (!job->followRequested) {
+            fail(serial, QStringLiteral("redirect not followed"));
+            return;
+        }
+        if (++job->redirects > kMaxRedirects) {
+            fail(serial, QStringLiteral("too many redirects"));
+            return;
+        }
+        issue(*job, target);
+        return;
+    }
+    if (status < 200 || status > 299) {
+        fail(serial, QStringLiteral("HTTP %1 %2").arg(status).arg(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        return;
+    }
+
+    const QByteArray type = reply->rawHeader("Content-Type").split(';').first().trimmed();
+    if (!type.isEmpty() && !report(serial, MimeTypeAvailable, QString::fromLatin1(type)))
+        return;
+    job = find(serial);
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    job->total = known && length > 0 ? length : 0;
+    job->data.reserve(std::min(job->total, kReserveLimit));
+    report(serial, BeginDownloadData, {});
+}
+
+bool Transfer::onReadyRead(quint64 serial)
+{
+    Job *job = find(serial);
+    if (!job)
+        return false;
+    const qint64 available = job->headersSeen ? job->reply->bytesAvailable() : 0;
+    if (available <= 0)
+        return true;
+    const qsizetype before = job->data.size();
+    job->data.resize(before + available);
+    const qint64 got = job->reply->read(job->data.data() + before, available);
+    job->data.resize(before + std::max<qint64>(got, 0));
+    return report(serial, DownloadingData, {});
+}
+
+void Transfer::onFinished(quint64 serial)
+{
+    Job *job = find(serial);
+    if (!job)
+        return;
+    if (job->reply->error() != QNetworkReply::NoError || !job->headersSeen) {
+        fail(serial, job->reply->errorString());
+        return;
+    }
+    if (!onReadyRead(serial) || !report(serial, EndDownloadData, {}))
+        return;
+    job = find(serial);
+    const auto node = m_jobs.extract(job->tag);
+    const std::unique_ptr<Job> &done = node.mapped();
+    emit completed(done->tag, done->data.size(), done->data);
+}
+
+} // namespace tv
