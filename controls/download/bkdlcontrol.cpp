@@ -1,0 +1,386 @@
+#include "controls/download/bkdlcontrol.h"
+
+#include "controls/download/save_file_name.h"
+#include "platform/property_bag.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <limits>
+
+namespace tv {
+
+namespace {
+
+// The control's counters are 32-bit; larger values saturate.
+qint32 toLong(qint64 value)
+{
+    return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                                  std::numeric_limits<qint32>::max()));
+}
+
+qint16 buttonsOf(Qt::MouseButtons buttons)
+{
+    qint16 mask = 0;
+    if (buttons & Qt::LeftButton)
+        mask |= 1;
+    if (buttons & Qt::RightButton)
+        mask |= 2;
+    if (buttons & Qt::MiddleButton)
+        mask |= 4;
+    return mask;
+}
+
+qint16 shiftOf(Qt::KeyboardModifiers modifiers)
+{
+    qint16 mask = 0;
+    if (modifiers & Qt::ShiftModifier)
+        mask |= 1;
+    if (modifiers & Qt::ControlModifier)
+        mask |= 2;
+    if (modifiers & Qt::AltModifier)
+        mask |= 4;
+    return mask;
+}
+
+// Replaces path with exactly data: written beside it, flushed to disk, then renamed over it.
+// On any error the earlier file stays as it was.
+bool replaceFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString colorText(const QColor &color)
+{
+    return color.isValid() ? color.name(QColor::HexArgb) : QString();
+}
+
+} // namespace
+
+bkDLControl::bkDLControl(QWidget *parent) : QFrame(parent)
+{
+    setMouseTracking(true);
+    setBorderStyle(1);
+    connect(&m_transfer, &Transfer::progress, this, &bkDLControl::onProgress);
+    connect(&m_transfer, &Transfer::completed, this, &bkDLControl::onCompleted);
+}
+
+bkDLControl::~bkDLControl()
+{
+    if (m_downloading) {
+        m_transfer.cancel(m_tag);
+        m_downloading = false;
+        for (QEventLoop *loop : std::as_const(m_waits))
+            loop->quit();
+    }
+}
+
+QColor bkDLControl::BackColor() const
+{
+    return m_backColor.isValid() ? m_backColor : palette().color(QPalette::Button);
+}
+
+void bkDLControl::setBackColor(const QColor &color)
+{
+    m_backColor = color;
+    update();
+}
+
+QColor bkDLControl::ForeColor() const
+{
+    return m_foreColor.isValid() ? m_foreColor : palette().color(QPalette::ButtonText);
+}
+
+void bkDLControl::setForeColor(const QColor &color)
+{
+    m_foreColor = color;
+    update();
+}
+
+void bkDLControl::setBorderStyle(qint16 style)
+{
+    m_borderStyle = style;
+    setFrameStyle(style == 0 ? QFrame::NoFrame : QFrame::WinPanel | QFrame::Sunken);
+    update();
+}
+
+void bkDLControl::Refresh()
+{
+    repaint();
+}
+
+void bkDLControl::setFileURL(const QString &url)
+{
+    m_fileURL = url;
+    m_saveFileName = saveFileNameFor(m_fileURL, m_saveFilePath);
+}
+
+void bkDLControl::setSaveFilePath(const QString &path)
+{
+    m_saveFilePath = path;
+    m_saveFileName = saveFileNameFor(m_fileURL, m_saveFilePath);
+}
+
+void bkDLControl::setFailOnRedirect(bool fail)
+{
+    m_failOnRedirect = fail;
+}
+
+void bkDLControl::setRenameOnRedirect(bool rename)
+{
+    m_renameOnRedirect = rename;
+}
+
+void bkDLControl::setShowProgress(bool show)
+{
+    m_showProgress = show;
+    update();
+}
+
+bool bkDLControl::BeginDownload(bool Wait)
+{
+    if (m_downloading)
+        return false;
+    if (m_fileURL.isEmpty() || m_saveFilePath.isEmpty())
+        return false;
+    const QString tag = m_saveFileName;
+    if (const auto error = m_transfer.start(m_fileURL, tag)) {
+        failureEnding();
+        showStartError(*error);
+        return false;
+    }
+    m_tag = tag;
+    ++m_run;
+    m_downloading = true;
+    m_fileSize = 0;
+    m_bytesRead = 0;
+    m_connectionAddress.clear();
+    m_cacheFile.clear();
+    m_redirectFile.clear();
+    m_mimeType.clear();
+    m_completed = false;
+    if (!Wait)
+        return true;
+
+    // Events run until the download ends; a handler may destroy the control meanwhile.
+    const QPointer<bkDLControl> self(this);
+    while (self && m_downloading) {
+        QEventLoop loop;
+        m_waits.append(&loop);
+        loop.exec();
+        if (self)
+            m_waits.removeOne(&loop);
+    }
+    return self && m_completed;
+}
+
+void bkDLControl::CancelDownload()
+{
+    if (!m_downloading)
+        return;
+    m_transfer.cancel(m_tag);
+    m_fraction = 0.0f;
+    update();
+    becomeIdle();
+    emit DLCanceled();
+}
+
+void bkDLControl::ReadProperties(const PropertyBag &bag)
+{
+    setBackColor(QColor(bag.read(QStringLiteral("BackColor"), QString()).toString()));
+    setForeColor(QColor(bag.read(QStringLiteral("ForeColor"), QString()).toString()));
+    setEnabled(bag.read(QStringLiteral("Enabled"), true).toBool());
+    const QString font = bag.read(QStringLiteral("Font"), QString()).toString();
+    if (QFont stored; !font.isEmpty() && stored.fromString(font))
+        setFont(stored);
+    setBorderStyle(static_cast<qint16>(bag.read(QStringLiteral("BorderStyle"), 1).toInt()));
+    setFileURL(bag.read(QStringLiteral("FileURL"), QString()).toString());
+    setSaveFilePath(bag.read(QStringLiteral("SaveFilePath"), QString()).toString());
+    setFailOnRedirect(bag.read(QStringLiteral("FailOnRedirect"), true).toBool());
+    setRenameOnRedirect(bag.read(QStringLiteral("RenameOnRedirect"), true).toBool());
+    setShowProgress(bag.read(QStringLiteral("ShowProgress"), true).toBool());
+}
+
+void bkDLControl::WriteProperties(PropertyBag &bag) const
+{
+    bag.write(QStringLiteral("BackColor"), colorText(m_backColor), QString());
+    bag.write(QStringLiteral("ForeColor"), colorText(m_foreColor), QString());
+    bag.write(QStringLiteral("Enabled"), isEnabled(), true);
+    // The container's font is the default; only a font set on the control is stored.
+    bag.write(QStringLiteral("Font"),
+              testAttribute(Qt::WA_SetFont) ? font().toString() : QString(), QString());
+    bag.write(QStringLiteral("BorderStyle"), int(m_borderStyle), 1);
+    bag.write(QStringLiteral("FileURL"), m_fileURL, QString());
+    bag.write(QStringLiteral("SaveFilePath"), m_saveFilePath, QString());
+    bag.write(QStringLiteral("FailOnRedirect"), m_failOnRedirect, true);
+    bag.write(QStringLiteral("RenameOnRedirect"), m_renameOnRedirect, true);
+    bag.write(QStringLiteral("ShowProgress"), m_showProgress, true);
+}
+
+void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const QString &text,
+                             qint64 bytesRead, qint64 total)
+{
+    if (!m_downloading || tag != m_tag)
+        return;
+    const QPointer<bkDLControl> self(this);
+    switch (status) {
+    case Transfer::Error:
+        failureEnding();
+        break;
+    case Transfer::Connecting:
+        m_connectionAddress = text;
+        emit DLConnected(text);
+        break;
+    case Transfer::Redirecting:
+        m_redirectFile = text;
+        if (m_failOnRedirect) {
+            m_transfer.cancel(m_tag);
+            failureEnding();
+        } else {
+            const QString transfer = m_tag;
+            emit DLRedirect(text);
+            if (self)
+                m_transfer.followRedirect(transfer);
+        }
+        break;
+    case Transfer::BeginDownloadData:
+        m_fileSize = toLong(total);
+        emit DLFileSize(m_fileSize);
+        if (self)
+            emit DLBeginDownload();
+        break;
+    case Transfer::DownloadingData:
+    case Transfer::EndDownloadData:
+        m_fraction = total < 1 ? 0.0f : static_cast<float>(double(bytesRead) / double(total));
+        m_bytesRead = toLong(bytesRead);
+        emit DLProgress(m_fraction, m_bytesRead, toLong(total));
+        break;
+    case Transfer::MimeTypeAvailable:
+        m_mimeType = text;
+        emit DLMIMEType(text);
+        break;
+    case Transfer::CacheFileNameAvailable:
+        m_cacheFile = text;
+        emit DLCacheFile(text);
+        break;
+    }
+    if (self)
+        update();
+}
+
+void bkDLControl::onCompleted(const QString &tag, qint64 bytesRead, const QByteArray &data)
+{
+    if (!m_downloading || tag != m_tag)
+        return;
+    if (bytesRead == 0) {
+        failureEnding();
+        return;
+    }
+    if (!m_redirectFile.isEmpty() && m_renameOnRedirect)
+        m_saveFileName = saveFileNameFor(m_redirectFile, m_saveFilePath);
+    if (!replaceFile(m_saveFileName, data)) {
+        failureEnding();
+        return;
+    }
+    m_completed = true;
+    const QPointer<bkDLControl> self(this);
+    const quint64 run = m_run;
+    emit DLComplete(toLong(bytesRead));
+    if (!self || !m_downloading || run != m_run)
+        return; // the handler cancelled, or started another download
+    // A cache copy exists only where the transfer layer reported one.
+    if (!m_cacheFile.isEmpty() && !QFile::remove(m_cacheFile)) {
+        failureEnding();
+        return;
+    }
+    becomeIdle();
+}
+
+void bkDLControl::failureEnding()
+{
+    m_fraction = 0.0f;
+    update();
+    becomeIdle();
+    emit DLComplete(0);
+}
+
+void bkDLControl::becomeIdle()
+{
+    m_downloading = false;
+    for (QEventLoop *loop : std::as_const(m_waits))
+        loop->quit();
+}
+
+void bkDLControl::showStartError(const Transfer::StartError &error)
+{
+    const QString number = QString::number(error.number);
+    // Owned by the control; gone with it if a handler destroys the control meanwhile.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Critical, QStringLiteral("bkDLControl Internal Error: ") + number,
+                        number + QStringLiteral("Error: \r\n") + error.description,
+                        QMessageBox::Ok, this);
+    box->exec();
+    delete box.data();
+}
+
+void bkDLControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), BackColor());
+    if (m_showProgress && m_fraction > 0.0f) {
+        const QRect area = contentsRect();
+        painter.fillRect(QRectF(area.topLeft(), QSizeF(area.width() * double(m_fraction),
+                                                       area.height())),
+                         ForeColor());
+    }
+    drawFrame(&painter);
+}
+
+void bkDLControl::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    emit MouseDown(buttonsOf(event->button()), shiftOf(event->modifiers()), float(at.x()),
+                   float(at.y()));
+}
+
+void bkDLControl::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    emit MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), float(at.x()),
+                   float(at.y()));
+}
+
+void bkDLControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointF at = event->position();
+    const QPointer<bkDLControl> self(this);
+    emit MouseUp(buttonsOf(event->button()), shiftOf(event->modifiers()), float(at.x()),
+                 float(at.y()));
+    if (!self)
+        return;
+    // The second release of a double click raises no Click, as on Windows.
+    const bool clicked = !m_doubleClicked && rect().contains(at.toPoint());
+    m_doubleClicked = false;
+    if (clicked)
+        emit Click();
+}
+
+void bkDLControl::mouseDoubleClickEvent(QMouseEvent *)
+{
+    m_doubleClicked = true;
+    emit DblClick();
+}
+
+} // namespace tv
