@@ -1,0 +1,26 @@
+// toviread-pass: the extractor the player runs as "pass.dll":
+//   toviread-pass e -O+ -hp<password> "<archive>"  "<dest>\"
+// Exit 0 when every file was extracted; otherwise non-zero and one line on stderr.
+#include "tools/pass/command_line.h"
+#include "tools/pass/flat_extract.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const auto line = tv::pass::parseCommandLine(app.arguments().mid(1));
+    if (!line) {
+        std::fputs("usage: toviread-pass e -O+ -hp<password> <archive> <dest>\\\n", stderr);
+        return 2;
+    }
+    const tv::pass::ExtractResult result = tv::pass::extractFlat(
+        line->archive.toStdString(), line->dest.toStdString(), line->password.toStdString());
+    if (!result.ok) {
+        std::fprintf(stderr, "toviread-pass: %s\n", result.message.c_str());
+        return 1;
+    }
+    return 0;
+}
