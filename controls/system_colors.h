@@ -17,6 +17,7 @@ enum SystemColor : int {
     ButtonFace = 15,
     ButtonShadow = 16,
     GrayText = 17,
+    ButtonText = 18,
     ButtonHighlight = 20,
     DarkShadow3D = 21,
     Light3D = 22,
