@@ -17,6 +17,7 @@ struct Command
 
 // Each command lives in its own file.
 int runDemo(const QStringList &args);
+int runRar(const QStringList &args);    // rar.cpp
 int runKeygen(const QStringList &args); // keys.cpp
 int runSign(const QStringList &args);   // keys.cpp
 

@@ -13,6 +13,7 @@ using tv::pack::Command;
 
 constexpr std::array kCommands{
     Command{"demo", "demo DIR", tv::pack::runDemo},
+    Command{"rar", "rar ARCHIVE FILE... [--password P]", tv::pack::runRar},
     Command{"keygen", "keygen", tv::pack::runKeygen},
     Command{"sign", "sign FILE [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
 };
