@@ -20,5 +20,7 @@ int runDemo(const QStringList &args);
 int runRar(const QStringList &args);    // rar.cpp
 int runKeygen(const QStringList &args); // keys.cpp
 int runSign(const QStringList &args);   // keys.cpp
+int runEncrypt(const QStringList &args); // encrypt.cpp
+int runDecrypt(const QStringList &args); // encrypt.cpp
 
 } // namespace tv::pack

@@ -14,6 +14,8 @@ using tv::pack::Command;
 constexpr std::array kCommands{
     Command{"demo", "demo DIR", tv::pack::runDemo},
     Command{"rar", "rar ARCHIVE FILE... [--password P]", tv::pack::runRar},
+    Command{"encrypt", "encrypt PLAIN CONTAINER", tv::pack::runEncrypt},
+    Command{"decrypt", "decrypt CONTAINER PLAIN", tv::pack::runDecrypt},
     Command{"keygen", "keygen", tv::pack::runKeygen},
     Command{"sign", "sign FILE [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
 };
