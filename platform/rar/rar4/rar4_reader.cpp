@@ -9,6 +9,7 @@
 #include "platform/rar/rar4/entry_output.h"
 #include "platform/rar/rar4/key29.h"
 #include "platform/rar/rar4/packed_input.h"
+#include "platform/rar/rar4/unpack29.h"
 
 #include <algorithm>
 #include <array>
@@ -190,6 +191,11 @@ bool Rar4Reader::skip()
 Decoder *Rar4Reader::decoderFor(std::uint8_t unpVersion)
 {
     switch (unpVersion) {
+    case 29:
+    case 36:
+        if (!m_unpack29)
+            m_unpack29 = std::make_unique<Unpack29>();
+        return m_unpack29.get();
     default:
         return nullptr;
     }
