@@ -1,4 +1,4 @@
-#include "player/session/image_control.h"
+#include "controls/image_control.h"
 
 #include "art/artwork.h"
 

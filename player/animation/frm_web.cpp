@@ -3,8 +3,8 @@
 #include "platform/browser.h"
 #include "platform/modal.h"
 #include "platform/twips.h"
-#include "player/session/image_control.h"
-#include "player/session/screen_layout.h"
+#include "controls/image_control.h"
+#include "player/animation/screen_layout.h"
 
 #include <QGuiApplication>
 #include <QScreen>

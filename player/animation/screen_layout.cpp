@@ -1,4 +1,4 @@
-#include "player/session/screen_layout.h"
+#include "player/animation/screen_layout.h"
 
 #include "platform/twips.h"
 

@@ -1,0 +1,239 @@
+#include "player/catalog/frm_main.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "controls/image_control.h"
+#include "platform/browser.h"
+#include "platform/media.h"
+#include "platform/modal.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/twips.h"
+#include "player/animation/frm_web.h"
+#include "player/animation/screen_layout.h"
+#include "player/catalog/link_client.h"
+#include "player/catalog/page_command.h"
+#include "player/session/delete_folder.h"
+#include "player/session/play_sound.h"
+#include "player/session/post_request.h"
+#include "player/session/program_values.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QUrl>
+
+#include <cmath>
+#include <array>
+#include <functional>
+#include <limits>
+
+namespace tv {
+
+namespace {
+
+// A page command's handler and the number of arguments it needs; with fewer it does nothing.
+struct CommandEntry
+{
+    const char *name;
+    int arguments;
+    std::function<void(frmMain &, const QStringList &)> run;
+};
+
+const std::array kCommands{
+    CommandEntry{"Operate", 2, [](frmMain &w, const QStringList &a) { w.Operate(a[0], a[1]); }},
+    CommandEntry{"openMp3", 1, [](frmMain &w, const QStringList &a) { w.openMp3(a[0]); }},
+    CommandEntry{"openWeb", 2, [](frmMain &w, const QStringList &a) { w.openWeb(a[0], a[1]); }},
+    CommandEntry{"downloadALL", 0, [](frmMain &w, const QStringList &) { w.downloadALL(); }},
+    CommandEntry{"OperateSWF", 4,
+                 [](frmMain &w, const QStringList &a) { w.OperateSWF(a[0], a[1], a[2], a[3]); }},
+    CommandEntry{"OperateIsPlay", 1,
+                 [](frmMain &w, const QStringList &a) { w.OperateIsPlay(a[0]); }},
+};
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      m_browser(new WebBrowser(this)),
+      m_picture1(new QWidget(this)),
+      m_imgMinMove(new ImageControl(m_picture1)),
+      m_imgCloseMove(new ImageControl(m_picture1)),
+      m_player(new MediaPlayer(this)),
+      m_download1(new bkDLControl(this)),
+      m_download2(new bkDLControl(this)),
+      m_download3(new bkDLControl(this))
+{
+    setWindowTitle(QStringLiteral("toviread"));
+    for (bkDLControl *download : {m_download1, m_download2, m_download3})
+        download->hide();
+    m_picture1->resize(twipsToPixels(615), twipsToPixels(225));
+    m_imgMinMove->setGeometry(0, 0, twipsToPixels(300), twipsToPixels(210));
+    m_imgMinMove->setArtwork("button_min");
+    m_imgMinMove->setToolTip(QStringLiteral("最小化"));
+    m_imgCloseMove->setGeometry(twipsToPixels(300), 0, twipsToPixels(300), twipsToPixels(210));
+    m_imgCloseMove->setArtwork("button_close");
+    m_imgCloseMove->setToolTip(QStringLiteral("退出系统"));
+
+    connect(m_browser, &QWebEngineView::titleChanged, this, &frmMain::onTitleChanged);
+    connect(m_imgMinMove, &ImageControl::clicked, this, &frmMain::minimise);
+    connect(m_imgCloseMove, &ImageControl::clicked, this, [this] {
+        exitSequence();
+        endProgram();
+    });
+}
+
+frmMain::~frmMain()
+{
+    exitSequence();
+}
+
+void frmMain::Form_Load()
+{
+    programValues().tray.add(this);
+    programValues().tray.setTip(QStringLiteral("toviread"));
+    layOut();
+    programValues().hooks.install();
+}
+
+void frmMain::layOut()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const ScreenLayout layout = screenLayout(screen ? screen->size() : QSize(1280, 800), 650);
+    setGeometry(layout.window);
+    m_browser->setGeometry(layout.browser);
+    m_picture1->move(layout.buttonsLeft, 0);
+    m_picture1->raise();
+}
+
+void frmMain::onTitleChanged(const QString &title)
+{
+    const PageCommand command = parsePageCommand(title);
+    if (!command.isCommand)
+        return;
+    m_browser->setDocumentTitle(QString());
+    run(command);
+}
+
+void frmMain::run(const PageCommand &command)
+{
+    for (const CommandEntry &entry : kCommands) {
+        if (command.name == QLatin1String(entry.name)) {
+            if (command.args.size() >= entry.arguments)
+                entry.run(*this, command.args);
+            return;
+        }
+    }
+}
+
+void frmMain::Operate(const QString &index, const QString &mp3)
+{
+    // Opening a book arrives with the book window.
+    Q_UNUSED(index);
+    Q_UNUSED(mp3);
+}
+
+void frmMain::OperateSWF(const QString &i, const QString &index, const QString &swfTitle,
+                         const QString &url)
+{
+    // Starting an animation arrives with the animation window.
+    Q_UNUSED(i);
+    Q_UNUSED(index);
+    Q_UNUSED(swfTitle);
+    Q_UNUSED(url);
+}
+
+void frmMain::openMp3(const QString &mp3)
+{
+    playSound(mp3, *m_download3, *m_player);
+}
+
+void frmMain::openWeb(const QString &url, const QString &mp3)
+{
+    Q_UNUSED(url); // the page's address is not used: the window shows an empty browser
+    playSound(mp3, *m_download3, *m_player);
+    frmWeb web(this);
+    web.showModal();
+}
+
+void frmMain::downloadALL()
+{
+    programValues().extractionStopped = false;
+}
+
+void frmMain::OperateIsPlay(const QString &bookNum)
+{
+    // A whole number converted to 16 bits, rounded half to even; anything else does nothing.
+    bool ok = false;
+    const double value = bookNum.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return;
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return;
+    programValues().animationControls = static_cast<qint16>(rounded);
+}
+
+void frmMain::minimise()
+{
+    m_player->close();
+    deleteFilesIn(Store::current().scratch());
+    sendLinkCommand(QStringLiteral("downloadRes@@@"));
+    hide();
+}
+
+void frmMain::exitSequence()
+{
+    if (m_exited)
+        return;
+    m_exited = true;
+    ProgramValues &values = programValues();
+    values.tray.remove(this);
+    postRequest(Settings::current().clientServer() + "/exit.jsp?userType=" +
+                    ProgramValues::kClientType + "&keynumber=" + encoded(values.userId) +
+                    " &pass=" + encoded(values.password),
+                QString());
+    m_download1->CancelDownload();
+    m_download2->CancelDownload();
+    values.extractionStopped = true;
+    const QString scratch = Store::current().scratch();
+    if (QFileInfo(scratch).isDir())
+        deleteFolder(scratch, false);
+    values.hooks.uninstall();
+    endLauncher();
+}
+
+void frmMain::showMinimizedChild()
+{
+    QWidget *child = programValues().minimizedChild;
+    if (!child || child->isVisible())
+        return;
+    child->setWindowState(Qt::WindowMaximized);
+    showModal(child);
+}
+
+void frmMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    showMinimizedChild();
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        showMinimizedChild();
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    exitSequence();
+    QWidget::closeEvent(event);
+}
+
+} // namespace tv

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+namespace tv {
+
+class bkDLControl;
+class ImageControl;
+class MediaPlayer;
+class WebBrowser;
+struct PageCommand;
+
+// The catalog window: the catalog pages full-screen in an embedded browser. The pages drive
+// the player through page commands in their document title. The window owns the end of the
+// player's run.
+class frmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The load steps: tray icon, layout, input hooks.
+    void Form_Load();
+
+    WebBrowser *WebBrowser1() const { return m_browser; }
+    MediaPlayer *WindowsMediaPlayer1() const { return m_player; }
+    bkDLControl *bkDLControl1() const { return m_download1; }
+    bkDLControl *bkDLControl2() const { return m_download2; }
+    bkDLControl *bkDLControl3() const { return m_download3; }
+    ImageControl *imgMinMove() const { return m_imgMinMove; }
+    ImageControl *imgCloseMove() const { return m_imgCloseMove; }
+
+    // The page table of the opened book: resource name ":" template number, and the page
+    // picture paths, one item per page including both covers.
+    QStringList List1;
+    QStringList List2;
+
+    // Page commands.
+    void Operate(const QString &index, const QString &mp3);
+    void openMp3(const QString &mp3);
+    void openWeb(const QString &url, const QString &mp3);
+    void downloadALL();
+    void OperateSWF(const QString &i, const QString &index, const QString &swfTitle,
+                    const QString &url);
+    void OperateIsPlay(const QString &bookNum);
+
+    // The minimise button: scratch files deleted, the launcher told to fetch on, hidden.
+    void minimise();
+    // The exit sequence; every step runs even when an earlier one failed. Runs once.
+    void exitSequence();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void layOut();
+    void onTitleChanged(const QString &title);
+    void run(const PageCommand &command);
+    void showMinimizedChild();
+
+    WebBrowser *m_browser;
+    QWidget *m_picture1;
+    ImageControl *m_imgMinMove;
+    ImageControl *m_imgCloseMove;
+    MediaPlayer *m_player;
+    bkDLControl *m_download1;
+    bkDLControl *m_download2;
+    bkDLControl *m_download3;
+    bool m_exited = false;
+};
+
+} // namespace tv

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace tv {
+
+class ImageControl;
+class MediaPlayer;
+
+// The login window: the notice picture, the greeting, user id and password, checked against
+// the client server. A successful login hands over to the catalog window (loginAccepted).
+class frmClient : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit frmClient(QWidget *parent = nullptr);
+    ~frmClient() override;
+
+    // The load steps: notice picture, greeting, tray icon.
+    void Form_Load();
+
+    // The login of the button and of Enter in the password field.
+    void login();
+
+    QLineEdit *txtUserID() const { return m_txtUserID; }
+    QLineEdit *txtPass() const { return m_txtPass; }
+    ImageControl *Image2() const { return m_image2; }
+    ImageControl *Image3() const { return m_image3; }
+    ImageControl *imgMinMove() const { return m_imgMinMove; }
+    ImageControl *imgCloseMove() const { return m_imgCloseMove; }
+    QLabel *picNotice() const { return m_picNotice; }
+
+signals:
+    // The login succeeded: the tray icon is gone and the window is unloading. The program
+    // loads the catalog window, registers there and shows it.
+    void loginAccepted(const QString &userId, const QString &password);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void closeWindow();
+    void showNotice();
+    void message(const QString &text);
+
+    QLabel *m_picNotice;
+    QWidget *m_image1;
+    QWidget *m_picture2;
+    ImageControl *m_imgMinMove;
+    ImageControl *m_imgCloseMove;
+    QLabel *m_picture3;
+    QLineEdit *m_txtUserID;
+    QLineEdit *m_txtPass;
+    ImageControl *m_image2;
+    ImageControl *m_image3;
+    MediaPlayer *m_player;
+};
+
+} // namespace tv

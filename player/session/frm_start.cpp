@@ -1,0 +1,46 @@
+#include "player/session/frm_start.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+
+#include <QFileInfo>
+
+namespace tv {
+
+frmStart::frmStart(QWidget *parent) : QWidget(parent), m_download(new bkDLControl(this)) {}
+
+QString frmStart::launcherFolder(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return {};
+    const QStringList parts = arguments.first().split(QStringLiteral("::"));
+    return parts.size() > 1 ? parts.at(1) : QString();
+}
+
+void frmStart::fetchWhenMissing(const QString &file, const QString &url, const QString &folder)
+{
+    if (QFileInfo::exists(file))
+        return;
+    m_download->setFileURL(url);
+    m_download->setSaveFilePath(folder);
+    m_download->BeginDownload(true);
+}
+
+void frmStart::Form_Load()
+{
+    const Store store = Store::current();
+    store.createFolders();
+    // An existing scratch folder is left exactly as it is.
+    if (!QFileInfo::exists(store.scratch()))
+        store.createScratch();
+
+    const QString download = Settings::current().downloadServer();
+    fetchWhenMissing(store.pic() + "/login.jpg", download + "download/common/login.jpg",
+                     store.pic());
+    fetchWhenMissing(store.sound() + "/login.mp3", download + "download/sound/" + "/login.mp3",
+                     store.sound());
+    hide();
+}
+
+} // namespace tv

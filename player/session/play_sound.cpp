@@ -1,0 +1,25 @@
+#include "player/session/play_sound.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "platform/media.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+
+#include <QFileInfo>
+
+namespace tv {
+
+void playSound(const QString &mp3, bkDLControl &downloader, MediaPlayer &player)
+{
+    const Store store = Store::current();
+    const QString local = store.sound() + '/' + mp3;
+    if (!QFileInfo::exists(local)) {
+        downloader.setFileURL(Settings::current().downloadServer() + "download/sound/" + mp3);
+        downloader.setSaveFilePath(store.sound());
+        downloader.BeginDownload(true);
+    }
+    player.close();
+    player.setUrl(local);
+}
+
+} // namespace tv

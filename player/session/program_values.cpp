@@ -1,0 +1,45 @@
+#include "player/session/program_values.h"
+
+#include "platform/instance.h"
+#include "platform/process.h"
+
+#include <QApplication>
+
+namespace tv {
+
+namespace {
+ProgramValues *current = nullptr;
+} // namespace
+
+ProgramValues::ProgramValues()
+{
+    Q_ASSERT(!current);
+    current = this;
+}
+
+ProgramValues::~ProgramValues()
+{
+    current = nullptr;
+}
+
+ProgramValues &programValues()
+{
+    Q_ASSERT(current);
+    return *current;
+}
+
+void endLauncher()
+{
+    const qint64 pid = InstanceLock::holderPid(kLauncherProgram);
+    if (pid > 0)
+        process::end(pid);
+}
+
+void endProgram()
+{
+    programValues().hooks.uninstall();
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
+}
+
+} // namespace tv
