@@ -74,15 +74,15 @@ TEST_F(MixerTest, SetVolumeBalancesTheOutput)
         quint32 right;
     };
     const Case cases[] = {
-        {50, 50, 32769, 32769}, // 32767.5 rounds to even: 32768
+        {50, 50, 32769, 32769},   // 32767.5 rounds to even: 32768
         {0, 100, 65536, 0},
         {100, 100, 0, 65536},
-        {50, 0, 655, 655},      // raised to 1: 655.35 gives 655, never silence
-        {25, 100, 65536, 32769}, // right 32767.5 rounds to even: 32768
-        {75, 40, 13107, 26214},  // left round(26214 - 0.5 * 26214) = 13107
-        {-40, 100, 65536, 0},    // balance held to 0..100
+        {50, 0, 655, 655},        // raised to 1: 655.35 gives 655, never silence
+        {25, 100, 65536, 32769},  // right 32767.5 rounds to even: 32768
+        {75, 40, 13107, 26214},   // left round(26214 - 0.5 * 26214) = 13107
+        {-40, 100, 65536, 0},     // balance held to 0..100
         {140, 100, 0, 65536},
-        {50, 150, 65536, 65536}, // above 100 counts as 100
+        {50, 150, 65536, 65536},  // above 100 counts as 100
     };
     for (const Case &test : cases) {
         SCOPED_TRACE(testing::Message() << "SetVolume(" << test.balance << ", " << test.volume
