@@ -5,12 +5,14 @@
 #include "player/content/key_stream.h"
 #include "player/content/trailer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tv::content {
 
@@ -54,27 +56,46 @@ QByteArray readAt(QFile &file, qint64 offset, qint64 count)
     return bytes.size() == count ? bytes : QByteArray();
 }
 
-// Replaces path by a new file that appears only when committed. An existing file there is
-// deleted first: a read-only one too (deleting needs no write permission on the file itself),
-// and a link itself, never what it points to.
+// Replaces path by a new file that appears only when committed: the data goes to a hidden
+// temporary file in the same folder, renamed over path at the end, and removed unless
+// committed. An existing file at path is deleted first: a read-only one too (deleting needs no
+// write permission on the file itself), and a link itself, never what it points to. Nothing
+// is synced to disk: the outputs are working copies, and cp does not sync either.
 class Output
 {
 public:
-    explicit Output(const QString &path) : m_file(path) {}
+    explicit Output(QString path) : m_path(std::move(path)) {}
 
     bool open()
     {
-        const QFileInfo existing(m_file.fileName());
-        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(m_file.fileName()))
+        const QFileInfo existing(m_path);
+        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(m_path))
             return false;
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        m_file.setFileTemplate(existing.dir().filePath("." + existing.fileName() + ".XXXXXX"));
+        return m_file.open();
     }
 
     bool write(const char *data, qint64 count) { return m_file.write(data, count) == count; }
-    bool commit() { return m_file.commit(); }
+
+    bool commit()
+    {
+        constexpr auto kPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+            | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+        if (!m_file.flush() || !m_file.setPermissions(kPermissions))
+            return false;
+        m_file.close();
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(m_file.fileName()).toStdString(),
+                                QFile::encodeName(m_path).toStdString(), error);
+        if (error)
+            return false;
+        m_file.setAutoRemove(false);
+        return true;
+    }
 
 private:
-    QSaveFile m_file; // discards its temporary file unless committed
+    QString m_path;
+    QTemporaryFile m_file; // removed on destruction unless committed
 };
 
 // Copies count bytes from the current position of source to out, scrambled chunk by chunk,

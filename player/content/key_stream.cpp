@@ -12,13 +12,16 @@ namespace {
 constexpr int kMinKeyLength = 100;
 constexpr int kMaxKeyLength = 200;
 
-// dst[i] ^= src[i] for count bytes, a machine word at a time.
+// Sixteen bytes that the compiler XORs in one vector instruction (GCC and Clang vectors).
+using Block = quint64 __attribute__((vector_size(16)));
+
+// dst[i] ^= src[i] for count bytes, sixteen at a time, then the rest byte by byte.
 void xorBytes(char *dst, const char *src, qsizetype count)
 {
     qsizetype i = 0;
-    for (; i + qsizetype(sizeof(quint64)) <= count; i += sizeof(quint64)) {
-        quint64 a;
-        quint64 b;
+    for (; i + qsizetype(sizeof(Block)) <= count; i += sizeof(Block)) {
+        Block a;
+        Block b;
         std::memcpy(&a, dst + i, sizeof a);
         std::memcpy(&b, src + i, sizeof b);
         a ^= b;
