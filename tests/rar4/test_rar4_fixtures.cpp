@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace tv::test {
@@ -24,15 +27,20 @@ TEST_P(Rar4Fixture, ExtractsWhatTheManifestLists)
                                  [](const FixtureArchive &a) { return a.archive == GetParam(); });
     ASSERT_NE(it, fixtures.end());
 
-    const ReadResult result =
+    ReadResult result =
         readArchive((rarFixturesDir() + "/").toStdString() + it->archive, it->password);
     EXPECT_EQ(result.error, rar::Error::None) << result.errorText;
-    ASSERT_EQ(result.files.size(), it->files.size()) << result.errorText;
-    for (std::size_t i = 0; i < it->files.size(); ++i) {
-        SCOPED_TRACE(it->files[i].name);
-        EXPECT_EQ(result.files[i].name, it->files[i].name);
-        EXPECT_EQ(result.files[i].size, it->files[i].size);
-        EXPECT_EQ(result.files[i].sha256, it->files[i].sha256);
+    // The manifest does not keep the archive's order.
+    std::vector<ExpectedFile> expected = it->files;
+    const auto byName = [](const ExpectedFile &a, const ExpectedFile &b) { return a.name < b.name; };
+    std::sort(expected.begin(), expected.end(), byName);
+    std::sort(result.files.begin(), result.files.end(), byName);
+    ASSERT_EQ(result.files.size(), expected.size()) << result.errorText;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(result.files[i].name, expected[i].name);
+        EXPECT_EQ(result.files[i].size, expected[i].size);
+        EXPECT_EQ(result.files[i].sha256, expected[i].sha256);
     }
 }
 

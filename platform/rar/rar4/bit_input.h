@@ -55,7 +55,13 @@ public:
 
     // True once more bits were consumed than the data holds, or the source failed.
     bool overrun() const { return m_sourceDone && (m_pos > m_end || (m_pos == m_end && m_bit != 0)); }
-    bool atEnd() const { return m_sourceDone && m_pos >= m_end; }
+    // True when at least count whole bytes are still unread.
+    bool hasBytes(std::size_t count)
+    {
+        if (m_end - m_pos < count)
+            refill();
+        return m_pos <= m_end && m_end - m_pos >= count;
+    }
     bool sourceFailed() const { return m_sourceFailed; }
 
 private:

@@ -9,6 +9,7 @@
 #include "platform/rar/rar4/entry_output.h"
 #include "platform/rar/rar4/key29.h"
 #include "platform/rar/rar4/packed_input.h"
+#include "platform/rar/rar4/unpack20.h"
 #include "platform/rar/rar4/unpack29.h"
 
 #include <algorithm>
@@ -191,6 +192,11 @@ bool Rar4Reader::skip()
 Decoder *Rar4Reader::decoderFor(std::uint8_t unpVersion)
 {
     switch (unpVersion) {
+    case 20:
+    case 26:
+        if (!m_unpack20)
+            m_unpack20 = std::make_unique<Unpack20>();
+        return m_unpack20.get();
     case 29:
     case 36:
         if (!m_unpack29)
