@@ -196,7 +196,13 @@ Outcome run(const Exchange &exchange)
     const QByteArray rest = reply->readAll();
     out.bytesReceived += rest.size();
     out.body += rest;
-    if (answered(*reply)) {
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    if (announced && exchange.method.toUpper() != "HEAD" && out.body.size() < length) {
+        // A connection that closes early ends the body without an error of its own.
+        out.error = QStringLiteral("connection closed before the end of the answer");
+        out.body.clear();
+    } else if (answered(*reply)) {
         out.completed = true;
         takeHeaders();
     } else {

@@ -27,14 +27,13 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// A reply that is no longer wanted: its reports are cut before it stops, so stopping it
-// raises nothing.
+// A reply that is no longer wanted: its reports are cut, then it is deleted, which stops
+// its request.
 void dropReply(QNetworkReply *reply, QObject *receiver)
 {
     if (!reply)
         return;
     QObject::disconnect(reply, nullptr, receiver, nullptr);
-    reply->abort();
     reply->deleteLater();
 }
 
@@ -256,7 +255,15 @@ void Transfer::onFinished(quint64 serial)
         fail(serial, job->reply->errorString());
         return;
     }
-    if (!onReadyRead(serial) || !report(serial, EndDownloadData, {}))
+    if (!onReadyRead(serial))
+        return;
+    job = find(serial);
+    // A connection that closes early ends the body without an error of its own.
+    if (job->total > 0 && job->data.size() < job->total) {
+        fail(serial, QStringLiteral("connection closed before the end of the data"));
+        return;
+    }
+    if (!report(serial, EndDownloadData, {}))
         return;
     job = find(serial);
     const auto node = m_jobs.extract(job->tag);

@@ -1,0 +1,604 @@
+// The download control against the reference server on loopback, with real files.
+#include "controls/download/bkdlcontrol.h"
+#include "platform/property_bag.h"
+#include "tests/net/loopback_server.h"
+#include "tests/support/reference_server.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+using tv::bkDLControl;
+
+constexpr int kWaitMs = 20000;
+
+// Every event of one control, as "Name(arguments)" texts in the order raised.
+struct EventLog
+{
+    explicit EventLog(bkDLControl &control)
+    {
+        const auto add = [this](const QString &event) { events.append(event); };
+        QObject::connect(&control, &bkDLControl::DLProgress,
+                         [this](float percent, qint32 read, qint32 total) {
+                             events.append(QStringLiteral("DLProgress(%1,%2)").arg(read).arg(total));
+                             fractions.append(percent);
+                         });
+        QObject::connect(&control, &bkDLControl::DLCanceled, [add] { add("DLCanceled"); });
+        QObject::connect(&control, &bkDLControl::DLError,
+                         [add](qint32 e, const QString &text) {
+                             add(QStringLiteral("DLError(%1,%2)").arg(e).arg(text));
+                         });
+        QObject::connect(&control, &bkDLControl::DLComplete,
+                         [add](qint32 bytes) { add(QStringLiteral("DLComplete(%1)").arg(bytes)); });
+        QObject::connect(&control, &bkDLControl::DLConnected,
+                         [add](const QString &a) { add("DLConnected(" + a + ")"); });
+        QObject::connect(&control, &bkDLControl::DLRedirect,
+                         [add](const QString &a) { add("DLRedirect(" + a + ")"); });
+        QObject::connect(&control, &bkDLControl::DLCacheFile,
+                         [add](const QString &a) { add("DLCacheFile(" + a + ")"); });
+        QObject::connect(&control, &bkDLControl::DLMIMEType,
+                         [add](const QString &a) { add("DLMIMEType(" + a + ")"); });
+        QObject::connect(&control, &bkDLControl::DLFileSize,
+                         [add](qint32 bytes) { add(QStringLiteral("DLFileSize(%1)").arg(bytes)); });
+        QObject::connect(&control, &bkDLControl::DLBeginDownload, [add] { add("DLBeginDownload"); });
+    }
+
+    // The events with runs of DLProgress folded into one "DLProgress".
+    QStringList folded() const
+    {
+        QStringList result;
+        for (const QString &e : events) {
+            const QString name = e.startsWith("DLProgress") ? QStringLiteral("DLProgress") : e;
+            if (result.isEmpty() || name != "DLProgress" || result.last() != name)
+                result.append(name);
+        }
+        return result;
+    }
+
+    QStringList events;
+    QList<float> fractions;
+};
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Counts the pixels of the control's rendering that have exactly the given colour.
+int pixelsOf(bkDLControl &control, const QColor &color)
+{
+    const QImage image = control.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y).rgb() == color.rgb() ? 1 : 0;
+    }
+    return n;
+}
+
+class DownloadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_payload = randomBytes(900 * 1024 + 3, 7);
+        ASSERT_TRUE(m_data.write("download/res/a01.tovi", m_payload));
+        ASSERT_TRUE(m_data.write("download/res/b02.tovi", "redirect target"));
+        ASSERT_TRUE(m_data.write("download/res/empty.tovi", QByteArray()));
+        m_server = std::make_unique<tv::test::ReferenceServer>(m_data.path());
+        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
+        ASSERT_TRUE(m_folder.isValid());
+        m_control.resize(300, 23);
+    }
+
+    QString url(const QString &path) const { return m_server->downloadBase() + path; }
+    QString target(const QString &name) const { return m_folder.path() + "/" + name; }
+    void aim(const QString &path)
+    {
+        m_control.setFileURL(url(path));
+        m_control.setSaveFilePath(m_folder.path());
+    }
+    int requestsFor(const QString &path) const
+    {
+        int n = 0;
+        for (const auto &r : m_server->requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+
+    QByteArray m_payload;
+    tv::test::DataFolder m_data{false};
+    std::unique_ptr<tv::test::ReferenceServer> m_server;
+    QTemporaryDir m_folder;
+    bkDLControl m_control;
+};
+
+TEST(SaveFileName, IsTheFolderAndTheLastSegmentOfTheAddress)
+{
+    const struct
+    {
+        QString fileUrl;
+        QString savePath;
+        QString expected;
+    } cases[] = {
+        {"http://h:1/download/res/a01.tovi", "/d/toviread/res", "/d/toviread/res/a01.tovi"},
+        {"http://h:1/download/res/a01.tovi", "/d/toviread/res/", "/d/toviread/res/a01.tovi"},
+        {"http://h:1/download/res/a01.tovi", "/d/toviread/res\\", "/d/toviread/res/a01.tovi"},
+        {"http://h:1/download/res/\\swf\\m1.swf", "/d/toviread/res", "/d/toviread/res/m1.swf"},
+        {"http://h:1//download/common/toviread.dll", "/d/toviread/", "/d/toviread/toviread.dll"},
+        {"http://h:1/get.jsp?id=3", "/d", "/d/get.jsp?id=3"},
+        {"a01.tovi", "/d/res", "/d/res/a01.tovi"},
+        {"http://h:1/download/res/", "/d/res", "/d/res/"},
+        {"http://h:1/a.tovi", "", ""},
+        {"", "/d/res", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.fileUrl + " | " + c.savePath));
+        bkDLControl control;
+        control.setFileURL(c.fileUrl);
+        control.setSaveFilePath(c.savePath);
+        EXPECT_EQ(control.SaveFileName(), c.expected);
+        bkDLControl reversed; // the other order of writes gives the same name
+        reversed.setSaveFilePath(c.savePath);
+        reversed.setFileURL(c.fileUrl);
+        EXPECT_EQ(reversed.SaveFileName(), c.expected);
+    }
+}
+
+TEST(SaveFileName, FollowsEveryWrite)
+{
+    bkDLControl control;
+    control.setFileURL("http://h/a.tovi");
+    EXPECT_EQ(control.SaveFileName(), "");
+    control.setSaveFilePath("/res");
+    EXPECT_EQ(control.SaveFileName(), "/res/a.tovi");
+    control.setFileURL("http://h/b.tovi");
+    EXPECT_EQ(control.SaveFileName(), "/res/b.tovi");
+    control.setSaveFilePath("");
+    EXPECT_EQ(control.SaveFileName(), "");
+}
+
+TEST(Properties, StartWithTheirDefaults)
+{
+    QWidget window;
+    window.setFont(QFont("Noto Sans CJK SC", 9));
+    const bkDLControl control(&window);
+    EXPECT_EQ(control.FileURL(), "");
+    EXPECT_EQ(control.SaveFilePath(), "");
+    EXPECT_EQ(control.SaveFileName(), "");
+    EXPECT_TRUE(control.FailOnRedirect());
+    EXPECT_FALSE(control.RenameOnRedirect()); // stored flag set, but FailOnRedirect wins
+    EXPECT_TRUE(control.ShowProgress());
+    EXPECT_TRUE(control.isEnabled());
+    EXPECT_EQ(control.BorderStyle(), 1);
+    EXPECT_EQ(control.font(), window.font());
+    EXPECT_EQ(control.BackColor(), control.palette().color(QPalette::Button));
+    EXPECT_EQ(control.ForeColor(), control.palette().color(QPalette::ButtonText));
+    EXPECT_EQ(control.FileSize(), 0);
+    EXPECT_EQ(control.BytesRead(), 0);
+    EXPECT_EQ(control.ConnectionAddress(), "");
+    EXPECT_EQ(control.RedirectFile(), "");
+    EXPECT_EQ(control.MIMEType(), "");
+    EXPECT_EQ(control.CacheFile(), "");
+}
+
+TEST(Properties, RenameOnRedirectReadsTrueOnlyWithoutFailOnRedirect)
+{
+    bkDLControl control;
+    for (const bool fail : {true, false}) {
+        for (const bool rename : {true, false}) {
+            control.setFailOnRedirect(fail);
+            control.setRenameOnRedirect(rename);
+            EXPECT_EQ(control.RenameOnRedirect(), rename && !fail) << fail << rename;
+        }
+    }
+}
+
+TEST(Properties, StoreKeepsOnlyChangedValuesUnderTheirNames)
+{
+    tv::PropertyBag defaults;
+    bkDLControl fresh;
+    fresh.WriteProperties(defaults);
+    EXPECT_TRUE(defaults.values().isEmpty());
+
+    bkDLControl control;
+    control.setFileURL("http://h/a.tovi");
+    control.setSaveFilePath("/res");
+    control.setFailOnRedirect(false);
+    control.setShowProgress(false);
+    control.setForeColor(QColor(200, 10, 20));
+    control.setBorderStyle(0);
+    tv::PropertyBag bag;
+    control.WriteProperties(bag);
+    EXPECT_EQ(QSet<QString>(bag.values().keyBegin(), bag.values().keyEnd()),
+              (QSet<QString>{"FileURL", "SaveFilePath", "FailOnRedirect", "ShowProgress",
+                             "ForeColor", "BorderStyle"}));
+
+    // Through an INI file and back into another control.
+    QTemporaryDir dir;
+    {
+        QSettings ini(dir.filePath("form.ini"), QSettings::IniFormat);
+        bag.save(ini, "bkDLControl1");
+    }
+    QSettings ini(dir.filePath("form.ini"), QSettings::IniFormat);
+    bkDLControl loaded;
+    loaded.ReadProperties(tv::PropertyBag::load(ini, "bkDLControl1"));
+    EXPECT_EQ(loaded.FileURL(), "http://h/a.tovi");
+    EXPECT_EQ(loaded.SaveFileName(), "/res/a.tovi");
+    EXPECT_FALSE(loaded.FailOnRedirect());
+    EXPECT_TRUE(loaded.RenameOnRedirect());
+    EXPECT_FALSE(loaded.ShowProgress());
+    EXPECT_EQ(loaded.ForeColor(), QColor(200, 10, 20));
+    EXPECT_EQ(loaded.BackColor(), loaded.palette().color(QPalette::Button));
+    EXPECT_EQ(loaded.BorderStyle(), 0);
+}
+
+TEST_F(DownloadTest, GoodDownloadRaisesItsEventsInOrderAndWritesTheFile)
+{
+    aim("download/res/a01.tovi");
+    EventLog log(m_control);
+    EXPECT_TRUE(m_control.BeginDownload(true));
+
+    const qint32 size = qint32(m_payload.size());
+    EXPECT_EQ(log.folded(),
+              (QStringList{"DLConnected(127.0.0.1)", "DLMIMEType(application/octet-stream)",
+                           QStringLiteral("DLFileSize(%1)").arg(size), "DLBeginDownload",
+                           "DLProgress", QStringLiteral("DLComplete(%1)").arg(size)}));
+    // The last progress is the end of the data: everything read.
+    EXPECT_EQ(log.events[log.events.size() - 2], QStringLiteral("DLProgress(%1,%1)").arg(size));
+    EXPECT_FLOAT_EQ(log.fractions.last(), 1.0f);
+    EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
+    EXPECT_EQ(m_control.FileSize(), size);
+    EXPECT_EQ(m_control.BytesRead(), size);
+    EXPECT_EQ(m_control.ConnectionAddress(), "127.0.0.1");
+    EXPECT_EQ(m_control.MIMEType(), "application/octet-stream");
+    EXPECT_EQ(m_control.RedirectFile(), "");
+    // Nothing is left beside the file.
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a01.tovi"});
+}
+
+TEST_F(DownloadTest, WithoutWaitItReturnsAtOnceAndFinishesLater)
+{
+    aim("download/res/a01.tovi");
+    EventLog log(m_control);
+    EXPECT_TRUE(m_control.BeginDownload());
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target("a01.tovi")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.contains(
+                                          QStringLiteral("DLComplete(%1)").arg(m_payload.size())); },
+                                kWaitMs));
+    EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
+}
+
+TEST_F(DownloadTest, WhileBusyBeginDownloadReturnsFalseAndRaisesNothing)
+{
+    ASSERT_TRUE(m_server->setFault("download/res/", "delay:300"));
+    aim("download/res/a01.tovi");
+    EventLog log(m_control);
+    ASSERT_TRUE(m_control.BeginDownload());
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_FALSE(m_control.BeginDownload(false));
+    EXPECT_TRUE(log.events.isEmpty());
+
+    // Also from inside the running download's own events, and the running one goes on.
+    bool nested = true;
+    QObject::connect(&m_control, &bkDLControl::DLBeginDownload,
+                     [&] { nested = m_control.BeginDownload(true); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.events.contains(
+                                          QStringLiteral("DLComplete(%1)").arg(m_payload.size())); },
+                                kWaitMs));
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(log.events.count(QStringLiteral("DLComplete(%1)").arg(m_payload.size())), 1);
+    EXPECT_EQ(requestsFor("/download/res/a01.tovi"), 1);
+}
+
+TEST_F(DownloadTest, EmptyPropertiesStartNothing)
+{
+    EventLog log(m_control);
+    m_control.setFileURL(url("download/res/a01.tovi"));
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    m_control.setFileURL("");
+    m_control.setSaveFilePath(m_folder.path());
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_TRUE(m_server->requests().isEmpty());
+}
+
+TEST_F(DownloadTest, ZeroByteAnswerWritesNoFile)
+{
+    for (const QString &path : {QStringLiteral("download/res/empty.tovi"),
+                                QStringLiteral("download/res/blank.tovi")}) {
+        SCOPED_TRACE(qPrintable(path));
+        ASSERT_TRUE(m_server->setFault("download/res/blank.tovi", "empty"));
+        aim(path);
+        EventLog log(m_control);
+        EXPECT_FALSE(m_control.BeginDownload(true));
+        EXPECT_EQ(log.events.last(), "DLComplete(0)");
+        EXPECT_EQ(log.events.count("DLComplete(0)"), 1);
+        EXPECT_FALSE(QFileInfo::exists(m_control.SaveFileName()));
+        QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(DownloadTest, NoAnnouncedTotalGivesFractionZeroAndNoBar)
+{
+    tv::test::LoopbackServer local;
+    local.server().Get("/stream.tovi", [this](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [this](size_t offset, httplib::DataSink &sink) {
+                                             const qsizetype n = std::min<qsizetype>(
+                                                 65536, m_payload.size() - qsizetype(offset));
+                                             sink.write(m_payload.constData() + offset, size_t(n));
+                                             if (qsizetype(offset) + n >= m_payload.size())
+                                                 sink.done();
+                                             return true;
+                                         });
+    });
+    ASSERT_TRUE(local.start());
+    m_control.setForeColor(Qt::red);
+    m_control.setFileURL(local.base() + "stream.tovi");
+    m_control.setSaveFilePath(m_folder.path());
+    EventLog log(m_control);
+    int barPixels = 0;
+    QObject::connect(&m_control, &bkDLControl::DLProgress,
+                     [&] { barPixels += pixelsOf(m_control, Qt::red); });
+    EXPECT_TRUE(m_control.BeginDownload(true));
+
+    EXPECT_TRUE(log.events.contains("DLFileSize(0)"));
+    ASSERT_FALSE(log.fractions.isEmpty());
+    for (const float f : log.fractions)
+        EXPECT_EQ(f, 0.0f);
+    EXPECT_EQ(barPixels, 0);
+    EXPECT_EQ(pixelsOf(m_control, Qt::red), 0);
+    EXPECT_TRUE(readFile(target("stream.tovi")) == m_payload);
+}
+
+TEST_F(DownloadTest, BarIsPaintedInForeColorUpToTheFraction)
+{
+    // The server sends half of an announced body and holds the rest until released.
+    const QByteArray body = randomBytes(200000, 3);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    tv::test::LoopbackServer local;
+    local.server().Get("/half.tovi", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(size_t(body.size()), "application/octet-stream",
+                                 [&](size_t offset, size_t, httplib::DataSink &sink) {
+                                     const size_t half = size_t(body.size() / 2);
+                                     if (offset >= half) {
+                                         std::unique_lock lock(mutex);
+                                         released.wait(lock, [&] { return release; });
+                                     }
+                                     const size_t end = offset < half ? half : size_t(body.size());
+                                     sink.write(body.constData() + offset, end - offset);
+                                     return true;
+                                 });
+    });
+    ASSERT_TRUE(local.start());
+    const auto releaseServer = [&] {
+        std::lock_guard lock(mutex);
+        release = true;
+        released.notify_all();
+    };
+
+    m_control.setBorderStyle(0);
+    m_control.setForeColor(Qt::blue);
+    m_control.setBackColor(Qt::white);
+    m_control.setFileURL(local.base() + "half.tovi");
+    m_control.setSaveFilePath(m_folder.path());
+    bool checked = false;
+    QObject::connect(&m_control, &bkDLControl::DLProgress, [&](float f, qint32 read) {
+        if (read != body.size() / 2 || checked)
+            return;
+        checked = true;
+        EXPECT_FLOAT_EQ(f, 0.5f);
+        const QImage image = m_control.grab().toImage();
+        EXPECT_EQ(image.pixelColor(2, 11), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(147, 0), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(153, 22), QColor(Qt::white));
+        EXPECT_EQ(image.pixelColor(297, 11), QColor(Qt::white));
+        releaseServer();
+    });
+    const bool done = m_control.BeginDownload(true);
+    releaseServer();
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(checked);
+    // A finished download keeps its full bar; ShowProgress hides it.
+    EXPECT_EQ(pixelsOf(m_control, Qt::blue), 300 * 23);
+    m_control.setShowProgress(false);
+    EXPECT_EQ(pixelsOf(m_control, Qt::blue), 0);
+}
+
+TEST_F(DownloadTest, RedirectFailsWhileFailOnRedirectIsSet)
+{
+    ASSERT_TRUE(writeFile(target("old.tovi"), "earlier"));
+    ASSERT_TRUE(m_server->setFault("download/res/old.tovi", "redirect:" + url("download/res/b02.tovi")));
+    aim("download/res/old.tovi");
+    EventLog log(m_control);
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_EQ(log.events, (QStringList{"DLConnected(127.0.0.1)", "DLComplete(0)"}));
+    EXPECT_EQ(m_control.RedirectFile(), url("download/res/b02.tovi"));
+    EXPECT_EQ(readFile(target("old.tovi")), "earlier");
+    EXPECT_FALSE(QFileInfo::exists(target("b02.tovi")));
+    EXPECT_EQ(requestsFor("/download/res/b02.tovi"), 0);
+}
+
+TEST_F(DownloadTest, FollowedRedirectSavesUnderTheTargetsNameWhenRenaming)
+{
+    const QString moved = url("download/res/b02.tovi");
+    ASSERT_TRUE(m_server->setFault("download/res/old.tovi", "redirect:" + moved));
+    const struct
+    {
+        bool rename;
+        const char *savedAs;
+    } cases[] = {{true, "b02.tovi"}, {false, "old.tovi"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.savedAs);
+        QDir(m_folder.path()).removeRecursively();
+        QDir().mkpath(m_folder.path());
+        m_control.setFailOnRedirect(false);
+        m_control.setRenameOnRedirect(c.rename);
+        aim("download/res/old.tovi");
+        EventLog log(m_control);
+        EXPECT_TRUE(m_control.BeginDownload(true));
+        EXPECT_TRUE(log.events.contains("DLRedirect(" + moved + ")"));
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files), QStringList{c.savedAs});
+        EXPECT_EQ(readFile(target(c.savedAs)), "redirect target");
+        EXPECT_EQ(m_control.SaveFileName(), target(c.savedAs));
+        QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(DownloadTest, LongerEarlierFileIsReplacedExactly)
+{
+    const QByteArray longer = randomBytes(m_payload.size() * 2, 9);
+    ASSERT_TRUE(writeFile(target("a01.tovi"), longer));
+    aim("download/res/a01.tovi");
+    EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
+}
+
+TEST_F(DownloadTest, FailedDownloadsLeaveTheEarlierFileAsItWas)
+{
+    const QByteArray earlier = randomBytes(5000, 11);
+    const char *faults[] = {"status:404", "status:500", "drop", "empty", "truncate:300000"};
+    for (const char *fault : faults) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(writeFile(target("a01.tovi"), earlier));
+        ASSERT_TRUE(m_server->clearFaults());
+        ASSERT_TRUE(m_server->setFault("download/res/a01.tovi", fault));
+        aim("download/res/a01.tovi");
+        EventLog log(m_control);
+        EXPECT_FALSE(m_control.BeginDownload(true));
+        EXPECT_EQ(log.events.last(), "DLComplete(0)");
+        EXPECT_TRUE(readFile(target("a01.tovi")) == earlier);
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"a01.tovi"});
+        QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(DownloadTest, UnwritableTargetFailsWithoutAMessage)
+{
+    m_control.setFileURL(url("download/res/a01.tovi"));
+    m_control.setSaveFilePath(m_folder.path() + "/no/such/folder");
+    EventLog log(m_control);
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_EQ(log.events.last(), "DLComplete(0)");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(DownloadTest, CancelRaisesDLCanceledAndNoDLComplete)
+{
+    const QByteArray earlier("earlier content");
+    ASSERT_TRUE(writeFile(target("a01.tovi"), earlier));
+    ASSERT_TRUE(m_server->setFault("download/res/", "delay:400"));
+    aim("download/res/a01.tovi");
+    EventLog log(m_control);
+    QObject::connect(&m_control, &bkDLControl::DLConnected, [&] { m_control.CancelDownload(); });
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    QTest::qWait(800); // the answer would have come by now
+    EXPECT_EQ(log.events, (QStringList{"DLConnected(127.0.0.1)", "DLCanceled"}));
+    EXPECT_TRUE(readFile(target("a01.tovi")) == earlier);
+
+    // Idle again: a second cancel does nothing, a new download runs.
+    m_control.CancelDownload();
+    EXPECT_EQ(log.events.count("DLCanceled"), 1);
+    QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(m_server->clearFaults());
+    EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
+}
+
+TEST_F(DownloadTest, CancelFromATimerDuringTheWaitEndsItWithFalse)
+{
+    ASSERT_TRUE(m_server->setFault("download/res/", "delay:1500"));
+    aim("download/res/a01.tovi");
+    EventLog log(m_control);
+    QTimer::singleShot(100, &m_control, [&] { m_control.CancelDownload(); });
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_EQ(log.events.last(), "DLCanceled");
+    EXPECT_FALSE(log.events.join(' ').contains("DLComplete"));
+}
+
+TEST_F(DownloadTest, DestroyedDuringADownloadRaisesNothing)
+{
+    ASSERT_TRUE(m_server->setFault("download/res/", "delay:300"));
+    QStringList events;
+    auto *control = new bkDLControl;
+    QPointer<bkDLControl> guard(control);
+    control->setFileURL(url("download/res/a01.tovi"));
+    control->setSaveFilePath(m_folder.path());
+    QObject::connect(control, &bkDLControl::DLComplete, [&] { events.append("DLComplete"); });
+    QObject::connect(control, &bkDLControl::DLCanceled, [&] { events.append("DLCanceled"); });
+    QTimer::singleShot(50, [&] { delete guard.data(); });
+    EXPECT_FALSE(control->BeginDownload(true)); // returns once the control is gone
+    EXPECT_TRUE(guard.isNull());
+    QTest::qWait(800);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(target("a01.tovi")));
+}
+
+TEST_F(DownloadTest, StartErrorShowsTheOneMessageBox)
+{
+    m_control.setFileURL("ftp://127.0.0.1/a01.tovi");
+    m_control.setSaveFilePath(m_folder.path());
+    EventLog log(m_control);
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList eventsAtBox;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            eventsAtBox = log.events;
+            box->close();
+        }
+    });
+    poll.start(20);
+    EXPECT_FALSE(m_control.BeginDownload(true));
+    EXPECT_EQ(title, "bkDLControl Internal Error: -2146697203");
+    EXPECT_EQ(text, "-2146697203Error: \r\nThe protocol is not supported.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(eventsAtBox, QStringList{"DLComplete(0)"});
+    EXPECT_EQ(log.events, QStringList{"DLComplete(0)"});
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include "tests/net/loopback_server.h"
+
+#include <httplib.h>
+
+namespace tv::test {
+
+LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
+{
+    // One request per connection: stopping then need not wait out idle keep-alive connections.
+    m_server->set_keep_alive_max_count(1);
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_server->stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool LoopbackServer::start()
+{
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0)
+        return false;
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    return true;
+}
+
+QString LoopbackServer::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
+
+} // namespace tv::test
