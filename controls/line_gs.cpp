@@ -76,9 +76,7 @@ void LineGS::SetRGBComponents(OleColor Color)
 {
     const QColor color = resolveColor(Color).value_or(QColor(Qt::black));
     m_color = toOleColor(color);
-    m_red = color.red();
-    m_green = color.green();
-    m_blue = color.blue();
+    m_rgb = color.rgb() & 0xFFFFFFu;
 }
 
 void LineGS::CircleDIB(int x1, int y1, int RadiusX, int RadiusY, OleColor Color, int Thickness)
@@ -125,25 +123,27 @@ void LineGS::splat(float x, float y)
     paintPixel(x0 + 1, y0 + 1, coverage(fy * (255.0f - u)));
 }
 
+quint32 LineGS::paint(quint32 pixel, quint32 rgb, int coverage)
+{
+    const quint32 reserved = pixel & 0xFF000000u;
+    if (coverage >= kOpaqueCoverage)
+        return reserved | (rgb & 0xFFFFFFu);
+    const auto mix = [coverage, pixel, rgb](int shift) {
+        const quint32 old = (pixel >> shift) & 0xFF;
+        const quint32 fresh = (rgb >> shift) & 0xFF;
+        return (old * static_cast<quint32>(255 - coverage) + static_cast<quint32>(coverage) * fresh)
+                   / 256u
+            << shift;
+    };
+    return reserved | mix(16) | mix(8) | mix(0);
+}
+
 void LineGS::paintPixel(int x, int y, int coverage)
 {
     if (x < 0 || x >= m_width || y < 0 || y >= m_height)
         return;
     quint32 &pixel = m_pixels[static_cast<size_t>(x + y * m_width)];
-    const quint32 reserved = pixel & 0xFF000000u;
-    if (coverage >= kOpaqueCoverage) {
-        pixel = reserved | static_cast<quint32>(m_red) << 16 | static_cast<quint32>(m_green) << 8
-              | static_cast<quint32>(m_blue);
-        return;
-    }
-    const auto mix = [coverage](quint32 old, int fresh) {
-        return (old * static_cast<quint32>(255 - coverage) + static_cast<quint32>(coverage * fresh))
-             / 256u;
-    };
-    const quint32 red = mix((pixel >> 16) & 0xFF, m_red);
-    const quint32 green = mix((pixel >> 8) & 0xFF, m_green);
-    const quint32 blue = mix(pixel & 0xFF, m_blue);
-    pixel = reserved | red << 16 | green << 8 | blue;
+    pixel = paint(pixel, m_rgb, coverage);
 }
 
 } // namespace tv::controls

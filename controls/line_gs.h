@@ -33,7 +33,13 @@ public:
     // Makes Color the current colour; a colour that cannot be resolved counts as black.
     void SetRGBComponents(OleColor Color);
 
+    // One pixel (0xXXRRGGBB) painted in colour rgb with coverage 0..255: from 253 on it
+    // takes the colour exactly, below that each channel becomes
+    // (old * (255 - coverage) + coverage * new) / 256 with the remainder dropped.
+    static quint32 paint(quint32 pixel, quint32 rgb, int coverage);
+
     bool isOpen() const { return m_open; }
+    OleColor currentColor() const { return m_color; }
     int width() const { return m_width; }
     int height() const { return m_height; }
     // The buffer entry of (x, y): 0xXXRRGGBB (blue, green, red, reserved bytes in memory).
@@ -49,9 +55,7 @@ private:
     std::vector<quint32> m_pixels;
     bool m_open = false;
     OleColor m_color = 0;
-    int m_red = 0;
-    int m_green = 0;
-    int m_blue = 0;
+    quint32 m_rgb = 0; // the current colour as 0x00RRGGBB
 };
 
 } // namespace tv::controls

@@ -58,7 +58,8 @@ std::optional<QColor> systemColor(int index)
     if (index < 0 || index >= static_cast<int>(kSources.size()))
         return std::nullopt;
     const PaletteSource source = kSources[static_cast<size_t>(index)];
-    return QGuiApplication::palette().color(source.group, source.role).toRgb();
+    // Colour values hold 8 bits per channel.
+    return QColor(QGuiApplication::palette().color(source.group, source.role).rgb());
 }
 
 std::optional<QColor> resolveColor(OleColor value)
