@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -160,12 +161,15 @@ TEST(mm_checkbox, PointerTrackingWithCapture)
     });
     QSignalSpy moves(host.box, &mm_checkbox::MouseMove);
 
-    QTest::mouseMove(&host.window, QPoint(200, 60));
-    QTest::mouseMove(host.box, QPoint(10, 10));
+    // Moves go through the window, as the desktop delivers them, so the capture decides
+    // which widget receives them.
+    QWindow *window = host.window.windowHandle();
+    QTest::mouseMove(window, QPoint(200, 60));
+    QTest::mouseMove(window, QPoint(20, 20)); // (10, 10) on the switch
     EXPECT_EQ(QWidget::mouseGrabber(), host.box);
-    QTest::mouseMove(host.box, QPoint(20, 12));
+    QTest::mouseMove(window, QPoint(30, 22));
     EXPECT_EQ(events, QStringList({"MouseEnters(0,0)"}));
-    QTest::mouseMove(&host.window, QPoint(200, 60));
+    QTest::mouseMove(window, QPoint(200, 60));
     EXPECT_EQ(events, QStringList({"MouseEnters(0,0)", "MouseLeaves(0,0)"}));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_EQ(moves.count(), 3);
