@@ -1,5 +1,6 @@
 #include "tests/support/reference_server.h"
 
+#include "tests/support/raw_http.h"
 #include "tests/support/support.h"
 
 #include <QDeadlineTimer>
@@ -9,16 +10,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QUrl>
-#include <QUrlQuery>
 
 namespace tv::test {
 
 namespace {
 
 constexpr int kStartMs = 20000;
-constexpr int kControlMs = 10000;
 
 QByteArray formValue(const QString &text)
 {
@@ -88,27 +86,7 @@ bool ReferenceServer::clearFaults()
 bool ReferenceServer::control(const QString &path, const QByteArray &form)
 {
     // A plain blocking socket: no event loop runs, so the code under test sees no events here.
-    const QUrl base(m_client);
-    if (!base.isValid() || base.port() <= 0)
-        return false;
-    QTcpSocket socket;
-    socket.connectToHost(base.host(), quint16(base.port()));
-    if (!socket.waitForConnected(kControlMs))
-        return false;
-    const QByteArray request = "POST /" + path.toUtf8() + " HTTP/1.1\r\nHost: " + base.host().toUtf8()
-        + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-        + QByteArray::number(form.size()) + "\r\nConnection: close\r\n\r\n" + form;
-    socket.write(request);
-    if (!socket.waitForBytesWritten(kControlMs))
-        return false;
-    QByteArray answer;
-    const QDeadlineTimer deadline(kControlMs);
-    while (socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
-        socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 200");
+    return sendRaw(m_client, "POST", "/" + path.toUtf8(), form).status == 200;
 }
 
 QList<LoggedRequest> ReferenceServer::requests() const
