@@ -24,6 +24,12 @@
 #include <memory>
 #include <mutex>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 using tv::bkDLControl;
@@ -265,6 +271,48 @@ TEST(Properties, StoreKeepsOnlyChangedValuesUnderTheirNames)
     EXPECT_EQ(loaded.ForeColor(), QColor(200, 10, 20));
     EXPECT_EQ(loaded.BackColor(), loaded.palette().color(QPalette::Button));
     EXPECT_EQ(loaded.BorderStyle(), 0);
+}
+
+TEST(Mouse, EventsCarryTheWindowsButtonAndShiftMasks)
+{
+    bkDLControl control;
+    control.resize(100, 20);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    QStringList events;
+    const auto mouse = [&events](const char *name) {
+        return [&events, name](qint16 button, qint16 shift, float x, float y) {
+            events.append(QStringLiteral("%1(%2,%3,%4,%5)").arg(name).arg(button).arg(shift).arg(x).arg(y));
+        };
+    };
+    QObject::connect(&control, &bkDLControl::MouseDown, mouse("MouseDown"));
+    QObject::connect(&control, &bkDLControl::MouseUp, mouse("MouseUp"));
+    QObject::connect(&control, &bkDLControl::Click, [&] { events.append("Click"); });
+    QObject::connect(&control, &bkDLControl::DblClick, [&] { events.append("DblClick"); });
+
+    const struct
+    {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        const char *masks;
+    } cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, "1,0"},
+        {Qt::RightButton, Qt::ShiftModifier, "2,1"},
+        {Qt::MiddleButton, Qt::ControlModifier | Qt::AltModifier, "4,6"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.masks);
+        events.clear();
+        QTest::mouseClick(control.windowHandle(), c.button, c.modifiers, QPoint(10, 5));
+        const QString args = QStringLiteral("(%1,10,5)").arg(c.masks);
+        EXPECT_EQ(events, (QStringList{"MouseDown" + args, "MouseUp" + args, "Click"}));
+    }
+
+    events.clear();
+    QTest::mouseDClick(control.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+    // The Windows order: the second press arrives as the double click alone.
+    EXPECT_EQ(events, (QStringList{"MouseDown(1,0,3,4)", "MouseUp(1,0,3,4)", "Click", "DblClick",
+                                   "MouseUp(1,0,3,4)"}));
 }
 
 TEST_F(DownloadTest, GoodDownloadRaisesItsEventsInOrderAndWritesTheFile)
