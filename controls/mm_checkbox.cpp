@@ -67,6 +67,7 @@ mm_checkbox::mm_checkbox(QWidget *parent)
       m_picarcsmall(art::render("picarcsmall", kSmallArc))
 {
     setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     for (const bool small : {false, true}) {
         for (const bool checked : {false, true}) {
             for (const bool withCaption : {false, true}) {
@@ -189,15 +190,22 @@ QString mm_checkbox::ansiCaption() const
     return ansi::toUnicode(bytes.left(ansi::byteLength(m_caption)));
 }
 
-void mm_checkbox::applySizeAndShape()
+QSize mm_checkbox::sizeHint() const
 {
     const QImage &t = track();
     int width = t.width() + 1;
     if (!m_caption.isEmpty())
         width += QFontMetrics(font()).horizontalAdvance(ansiCaption()) + kCaptionExtraWidth;
-    const QSize size(width, t.height() + 1);
-    if (this->size() != size)
+    return {width, t.height() + 1};
+}
+
+void mm_checkbox::applySizeAndShape()
+{
+    const QSize size = sizeHint();
+    if (this->size() != size) {
         resize(size);
+        updateGeometry();
+    }
     if (m_surface.size() != size) {
         m_surface = QImage(size, QImage::Format_RGB32);
         clearSurface();

@@ -60,6 +60,9 @@ public:
     void ReadProperties(const PropertyBag &bag);
     void WriteProperties(PropertyBag &bag) const;
 
+    // The size the switch gives itself: its track plus one pixel, widened for a caption.
+    QSize sizeHint() const override;
+
     // The switch's persistent drawing (track, caption and knob), without the disabled look.
     const QImage &surface() const { return m_surface; }
 
