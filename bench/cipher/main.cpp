@@ -1,11 +1,10 @@
 // bench_cipher [MIB] [DIR]: encodes and decodes a file of MIB mebibytes (256 by default) in a
-// scratch folder under DIR (the current folder by default) and times both against `cp` of the
+// scratch folder under DIR (by default the build folder this program lies in) and times both against `cp` of the
 // same file on the same disk, in turn, best of three rounds each. The last line compares decoding
 // with copying.
 #include "player/content/crypt_file.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -99,7 +98,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const qint64 size = (args.size() > 1 ? args.at(1).toLongLong() : 256) * kMiB;
-    const QString parent = args.size() > 2 ? args.at(2) : QDir::currentPath();
+    const QString parent = args.size() > 2 ? args.at(2) : QCoreApplication::applicationDirPath() + "/..";
     QTemporaryDir dir(parent + "/bench-cipher-XXXXXX");
     if (size <= 0 || !dir.isValid() || !writeRandomFile(dir.filePath("plain"), size)) {
         QTextStream(stderr) << "bench_cipher: cannot prepare " << size << " bytes in " << parent

@@ -222,6 +222,16 @@ TEST_F(CryptFileTest, EncodedContainersFollowTheLayout)
     }
 }
 
+TEST_F(CryptFileTest, TrailersTooLongForTheirLengthFieldAreNotWritten)
+{
+    writeFile(path("a.gif"), "picture");
+    writeFile(path("a.tovi"), "previous");
+    EXPECT_EQ(cryptFile(path("a.gif"), path("a.tovi"), true, QString(33000, 'k')),
+              CryptResult::TooLarge);
+    EXPECT_EQ(readFile(path("a.tovi")), "previous");
+    EXPECT_EQ(files(), (QStringList{"a.gif", "a.tovi"}));
+}
+
 TEST_F(CryptFileTest, RoundTrips)
 {
     struct Case
