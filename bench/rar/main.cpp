@@ -1,0 +1,180 @@
+// Extracts the largest compressed fixtures and a 50 MB archive of our writer, several times
+// each, with toviread-pass and with unar, and reports MB/s, each child's peak memory and the
+// ratio of our time to unar's over the archives both read. Last line:
+//   rar: ratio=<ours/unar> (target <= 1.0)
+#include "platform/rar/rar5/writer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRounds = 5;
+
+struct Archive
+{
+    fs::path path;
+    std::string password;
+    double megabytes = 0; // unpacked
+};
+
+struct Run
+{
+    bool ok = false;
+    double seconds = 0;
+    long peakKb = 0;
+};
+
+// Runs argv as a child; wall time and the child's peak resident size.
+Run runChild(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Run run;
+    if (spawned != 0)
+        return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return run;
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakKb = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+// Best of kRounds runs, each into a fresh folder.
+Run best(const fs::path &work, const std::vector<std::string> &argv, const fs::path &out)
+{
+    Run result;
+    for (int i = 0; i < kRounds; ++i) {
+        fs::remove_all(out);
+        const Run run = runChild(argv);
+        if (!run.ok)
+            return run;
+        if (!result.ok || run.seconds < result.seconds)
+            result.seconds = run.seconds;
+        result.peakKb = std::max(result.peakKb, run.peakKb);
+        result.ok = true;
+    }
+    fs::remove_all(out);
+    return result;
+}
+
+double unpackedMegabytes(const fs::path &passProgram, const Archive &archive, const fs::path &out)
+{
+    fs::remove_all(out);
+    runChild({passProgram.string(), "e", "-O+", "-hp" + archive.password, archive.path.string(),
+              out.string()});
+    std::uintmax_t total = 0;
+    if (fs::exists(out))
+        for (const auto &entry : fs::directory_iterator(out))
+            total += entry.file_size();
+    fs::remove_all(out);
+    return static_cast<double>(total) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path pass = bin / "toviread-pass";
+    const char *fixturesEnv = std::getenv("TOVIREAD_FIXTURES");
+    const fs::path fixtures = fs::path(fixturesEnv ? fixturesEnv : TOVIREAD_FIXTURES_DIR) / "rar";
+    const fs::path work = fs::temp_directory_path() / ("bench_rar." + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    // 50 MB of page-like data: half random (pictures, sound), half repetitive.
+    const fs::path big = work / "big.bin";
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::mt19937 random(7);
+        std::vector<char> block(1 << 20);
+        for (int mb = 0; mb < 50; ++mb) {
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = mb % 2 ? static_cast<char>(random()) : static_cast<char>(i % 251);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    std::string error;
+    const fs::path written = work / "writer-50mb.rar";
+    if (!tv::rar::rar5::writeArchive(written.string(), {{big.string(), "big.bin"}}, "bench pw", error)) {
+        std::fprintf(stderr, "bench_rar: %s\n", error.c_str());
+        return 1;
+    }
+    fs::remove(big);
+
+    std::vector<Archive> archives;
+    for (const char *name : {"rar_binary_data.rar", "FolderTest.rar", "rar_compress_normal.rar",
+                             "rar_compress_best.rar", "rar5_solid.rar"}) {
+        if (fs::exists(fixtures / name))
+            archives.push_back({fixtures / name, ""});
+    }
+    archives.push_back({written, "bench pw"});
+
+    const fs::path out = work / "out";
+    double oursTotal = 0, unarTotal = 0;
+    std::printf("%-26s %9s %10s %10s %10s %10s %7s\n", "archive", "MB", "ours MB/s", "ours KB",
+                "unar MB/s", "unar KB", "ratio");
+    for (Archive &a : archives) {
+        a.megabytes = unpackedMegabytes(pass, a, out);
+        const Run ours = best(work, {pass.string(), "e", "-O+", "-hp" + a.password,
+                                     a.path.string(), out.string()}, out);
+        std::vector<std::string> unarArgs = {"unar", "-q", "-f", "-D", "-o", out.string()};
+        if (!a.password.empty())
+            unarArgs.insert(unarArgs.end(), {"-p", a.password});
+        unarArgs.push_back(a.path.string());
+        const Run theirs = best(work, unarArgs, out);
+        const std::string name = a.path.filename().string();
+        if (!ours.ok) {
+            std::printf("%-26s failed with toviread-pass\n", name.c_str());
+            continue;
+        }
+        std::printf("%-26s %9.2f %10.1f %10ld", name.c_str(), a.megabytes,
+                    a.megabytes / ours.seconds, ours.peakKb);
+        if (theirs.ok) {
+            oursTotal += ours.seconds;
+            unarTotal += theirs.seconds;
+            std::printf(" %10.1f %10ld %7.2f\n", a.megabytes / theirs.seconds, theirs.peakKb,
+                        ours.seconds / theirs.seconds);
+        } else {
+            std::printf(" %10s %10s %7s\n", "-", "-", "-");
+        }
+    }
+    fs::remove_all(work);
+    (void)argc;
+    (void)argv;
+    if (unarTotal <= 0) {
+        std::printf("rar: ratio=nan (target <= 1.0)\n");
+        return 1;
+    }
+    std::printf("rar: ratio=%.3f (target <= 1.0)\n", oursTotal / unarTotal);
+    return 0;
+}
