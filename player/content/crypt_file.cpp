@@ -3,16 +3,14 @@
 #include "platform/settings.h"
 #include "platform/wait.h"
 #include "player/content/key_stream.h"
+#include "player/content/output_file.h"
 #include "player/content/trailer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <filesystem>
 
 namespace tv::content {
 
@@ -56,51 +54,9 @@ QByteArray readAt(QFile &file, qint64 offset, qint64 count)
     return bytes.size() == count ? bytes : QByteArray();
 }
 
-// Replaces path by a new file that appears only when committed: the data goes to a hidden
-// temporary file in the same folder, renamed over path at the end, and removed unless
-// committed. An existing file at path is deleted first: a read-only one too (deleting needs no
-// write permission on the file itself), and a link itself, never what it points to. Nothing
-// is synced to disk: the outputs are working copies, and cp does not sync either.
-class Output
-{
-public:
-    explicit Output(QString path) : m_path(std::move(path)) {}
-
-    bool open()
-    {
-        const QFileInfo existing(m_path);
-        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(m_path))
-            return false;
-        m_file.setFileTemplate(existing.dir().filePath("." + existing.fileName() + ".XXXXXX"));
-        return m_file.open();
-    }
-
-    bool write(const char *data, qint64 count) { return m_file.write(data, count) == count; }
-
-    bool commit()
-    {
-        constexpr auto kPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-            | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-        if (!m_file.flush() || !m_file.setPermissions(kPermissions))
-            return false;
-        m_file.close();
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(m_file.fileName()).toStdString(),
-                                QFile::encodeName(m_path).toStdString(), error);
-        if (error)
-            return false;
-        m_file.setAutoRemove(false);
-        return true;
-    }
-
-private:
-    QString m_path;
-    QTemporaryFile m_file; // removed on destruction unless committed
-};
-
 // Copies count bytes from the current position of source to out, scrambled chunk by chunk,
 // letting pending events run before each chunk.
-CryptResult copyScrambled(QFile &source, Output &out, qint64 count, const KeyStream &keys)
+CryptResult copyScrambled(QFile &source, OutputFile &out, qint64 count, const KeyStream &keys)
 {
     QByteArray chunk(kChunkSize, Qt::Uninitialized);
     for (qint64 left = count; left > 0;) {
@@ -170,7 +126,7 @@ CryptResult decode(const QString &plainPath, const QString &cipherPath)
 
     if (!source.seek(0))
         return CryptResult::ReadFailed;
-    Output out(plainPath);
+    OutputFile out(plainPath);
     if (!out.open())
         return CryptResult::WriteFailed;
     if (const CryptResult copied = copyScrambled(source, out, plainLength, keys);
@@ -200,7 +156,7 @@ CryptResult encode(const QString &plainPath, const QString &cipherPath, const QS
     writeBigEndian(lengthFields, quint64(trailerLength + keyLength), 2);
     writeBigEndian(lengthFields + 2, quint64(plainLength), 4);
 
-    Output out(cipherPath);
+    OutputFile out(cipherPath);
     if (!out.open())
         return CryptResult::WriteFailed;
     if (const CryptResult copied = copyScrambled(source, out, plainLength, keys);

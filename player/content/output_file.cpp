@@ -1,0 +1,42 @@
+#include "player/content/output_file.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace tv::content {
+
+OutputFile::OutputFile(QString path) : m_path(std::move(path)) {}
+
+bool OutputFile::open()
+{
+    const QFileInfo existing(m_path);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(m_path))
+        return false;
+    m_file.setFileTemplate(existing.dir().filePath("." + existing.fileName() + ".XXXXXX"));
+    return m_file.open();
+}
+
+bool OutputFile::write(const char *data, qint64 count)
+{
+    return m_file.write(data, count) == count;
+}
+
+bool OutputFile::commit()
+{
+    constexpr auto kPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    if (!m_file.flush() || !m_file.setPermissions(kPermissions))
+        return false;
+    m_file.close();
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(m_file.fileName()).toStdString(),
+                            QFile::encodeName(m_path).toStdString(), error);
+    if (error)
+        return false;
+    m_file.setAutoRemove(false);
+    return true;
+}
+
+} // namespace tv::content

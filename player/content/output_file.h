@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryFile>
+
+namespace tv::content {
+
+// A file that replaces path only once it is complete. The data goes to a hidden temporary
+// file in the same folder (".NAME.XXXXXX"), renamed over path by commit(); without a commit
+// the temporary file is removed when the object goes. Nothing is synced to disk: the outputs
+// are working copies, and cp does not sync either.
+class OutputFile
+{
+public:
+    explicit OutputFile(QString path);
+
+    // Deletes an existing file at path, then creates the temporary file. A read-only file is
+    // deleted too (deleting needs no permission on the file itself), and a link is deleted
+    // itself, never what it points to.
+    bool open();
+    bool write(const char *data, qint64 count);
+    // Renames the complete file over path, readable by everyone and writable by its owner.
+    bool commit();
+
+private:
+    QString m_path;
+    QTemporaryFile m_file;
+};
+
+} // namespace tv::content
