@@ -38,8 +38,9 @@ void ImageControl::render()
 
 void ImageControl::mouseMoveEvent(QMouseEvent *event)
 {
+    // Taken here: the window behind reacts to moves over itself only.
+    event->accept();
     emit mouseMoved();
-    QLabel::mouseMoveEvent(event);
 }
 
 void ImageControl::mouseReleaseEvent(QMouseEvent *event)

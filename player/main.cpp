@@ -1,13 +1,11 @@
 // toviread-player: logs the user in and shows the catalog; started by the launcher with
 // "toviread_client::" + the launcher's folder.
-#include "platform/browser.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
 #include "player/catalog/frm_main.h"
-#include "player/catalog/link_client.h"
+#include "player/catalog/catalog_entry.h"
 #include "player/session/frm_client.h"
 #include "player/session/frm_start.h"
-#include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
 
 #include <QApplication>
@@ -17,29 +15,6 @@
 #include <memory>
 
 #include <unistd.h>
-
-namespace {
-
-// What the program does after a successful login: the catalog window loads, its browser
-// posts the registration, the launcher learns that the main window is up, and it shows.
-void enterCatalog(std::unique_ptr<tv::frmMain> &catalog, const QString &id, const QString &pw)
-{
-    if (!catalog) {
-        catalog = std::make_unique<tv::frmMain>();
-        catalog->Form_Load();
-    }
-    const QString query = QStringLiteral("keynumber=") + QUrl::toPercentEncoding(id) +
-                          "&pass=" + QUrl::toPercentEncoding(pw) + "&clientType=" +
-                          tv::ProgramValues::kClientType;
-    tv::navigatePost(*catalog->WebBrowser1(),
-                     tv::Settings::current().clientServer() + "/register.jsp?" + query,
-                     QStringLiteral("agentType=toviread"));
-    tv::sendLinkCommand(QStringLiteral("enterMain@") + tv::ProgramValues::kClientType + "@" +
-                        id + "@" + pw);
-    catalog->show();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -70,7 +45,7 @@ int main(int argc, char **argv)
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &tv::frmClient::loginAccepted,
                      [&catalog](const QString &id, const QString &pw) {
-                         enterCatalog(catalog, id, pw);
+                         tv::enterCatalog(catalog, id, pw);
                      });
     login->Form_Load();
     login->show();

@@ -1,0 +1,31 @@
+#include "player/catalog/catalog_entry.h"
+
+#include "platform/settings.h"
+#include "player/catalog/frm_main.h"
+#include "player/catalog/link_client.h"
+#include "player/session/navigate_post.h"
+#include "player/session/program_values.h"
+
+#include <QUrl>
+
+namespace tv {
+
+void enterCatalog(std::unique_ptr<frmMain> &catalog, const QString &userId,
+                  const QString &password)
+{
+    if (!catalog) {
+        catalog = std::make_unique<frmMain>();
+        catalog->Form_Load();
+    }
+    const QString query = QStringLiteral("keynumber=") + QUrl::toPercentEncoding(userId) +
+                          "&pass=" + QUrl::toPercentEncoding(password) + "&clientType=" +
+                          ProgramValues::kClientType;
+    navigatePost(*catalog->WebBrowser1(),
+                 Settings::current().clientServer() + "/register.jsp?" + query,
+                 QStringLiteral("agentType=toviread"));
+    sendLinkCommand(QStringLiteral("enterMain@") + ProgramValues::kClientType + "@" + userId +
+                    "@" + password);
+    catalog->show();
+}
+
+} // namespace tv

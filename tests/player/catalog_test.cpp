@@ -1,0 +1,222 @@
+#include "controls/image_control.h"
+#include "platform/browser.h"
+#include "platform/media.h"
+#include "platform/process.h"
+#include "platform/store.h"
+#include "player/catalog/frm_main.h"
+#include "tests/player/player_fixture.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tv::test::PlayerEnvironment;
+using tv::test::waitUntil;
+
+// A page that counts what reaches it, so a test can ask afterwards.
+constexpr char kCountingPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
+<title>目录</title></head>
+<body style="margin:0;width:100vw;height:100vh;background:#fff8e0">
+<script>
+var seen = {left: 0, rightDown: 0, rightUp: 0, context: 0, menuKey: 0};
+document.addEventListener('mousedown', e => { if (e.button === 2) seen.rightDown++; });
+document.addEventListener('mouseup', e => { if (e.button === 2) seen.rightUp++; });
+document.addEventListener('click', e => { seen.left++; });
+document.addEventListener('contextmenu', e => { seen.context++; });
+document.addEventListener('keydown', e => { if (e.key === 'ContextMenu') seen.menuKey++; });
+</script></body></html>)";
+
+// Runs a script in the page and waits for its result.
+QVariant evaluate(tv::WebBrowser &browser, const QString &script)
+{
+    std::optional<QVariant> result;
+    browser.page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
+    waitUntil([&] { return result.has_value(); }, 5000);
+    return result.value_or(QVariant());
+}
+
+// Loads the counting page into the catalog window's browser and waits until it is there.
+bool loadCountingPage(tv::frmMain &window)
+{
+    bool loaded = false;
+    QObject::connect(window.WebBrowser1(), &QWebEngineView::loadFinished,
+                     [&](bool ok) { loaded = ok; });
+    window.WebBrowser1()->setHtml(QString::fromUtf8(kCountingPage), QUrl("http://127.0.0.1/"));
+    return waitUntil([&] { return loaded; }, 15000);
+}
+
+// Starts the stand-in launcher and waits until it holds its lock.
+class FakeLauncher
+{
+public:
+    FakeLauncher()
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + "/tv_fake_launcher");
+        m_process.waitForReadyRead(5000);
+    }
+    ~FakeLauncher()
+    {
+        m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    bool running() { return m_process.state() == QProcess::Running; }
+    bool waitForEnd() { return m_process.waitForFinished(5000); }
+
+private:
+    QProcess m_process;
+};
+
+TEST(Catalog, PageCommandsAreDispatchedAndTheTitleReset)
+{
+    PlayerEnvironment env;
+    ASSERT_TRUE(env.server()->isRunning()) << qPrintable(env.server()->error());
+    const tv::Store store = tv::Store::current();
+    store.createFolders();
+    tv::frmMain window;
+    window.Form_Load();
+    window.show();
+    ASSERT_TRUE(loadCountingPage(window));
+
+    // A sound named by the page is fetched into the store and handed to the player.
+    evaluate(*window.WebBrowser1(), "document.title = \"vb:openMp3('hello.mp3')\"");
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(store.sound() + "/hello.mp3"); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return window.WindowsMediaPlayer1()->url() == store.sound() + "/hello.mp3"; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return evaluate(*window.WebBrowser1(), "document.title").toString().isEmpty();
+    }));
+
+    // The prefix is case-sensitive: an upper-case one stays in the title and runs nothing.
+    evaluate(*window.WebBrowser1(), "document.title = 'VB:OperateIsPlay(7)'");
+    QTest::qWait(300);
+    EXPECT_EQ(tv::programValues().animationControls, 0);
+    EXPECT_EQ(evaluate(*window.WebBrowser1(), "document.title").toString(), "VB:OperateIsPlay(7)");
+
+    evaluate(*window.WebBrowser1(), "document.title = 'vb:OperateIsPlay(1)'");
+    EXPECT_TRUE(waitUntil([&] { return tv::programValues().animationControls == 1; }));
+
+    // A command without arguments in parentheses is no command; with them it runs.
+    tv::programValues().extractionStopped = true;
+    evaluate(*window.WebBrowser1(), "document.title = 'vb:downloadALL'");
+    QTest::qWait(300);
+    EXPECT_TRUE(tv::programValues().extractionStopped);
+    evaluate(*window.WebBrowser1(), "document.title = 'vb:downloadALL()'");
+    EXPECT_TRUE(waitUntil([&] { return !tv::programValues().extractionStopped; }));
+}
+
+TEST(Catalog, RightClickAndMenuKeyAreSwallowedLeftClicksPass)
+{
+    if (QGuiApplication::platformName() != "xcb" ||
+        QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    PlayerEnvironment env(false);
+    tv::frmMain window;
+    window.Form_Load();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(loadCountingPage(window));
+    QTest::qWait(500);
+
+    const QPoint centre = window.mapToGlobal(window.rect().center());
+    const auto xdotool = [](const QStringList &args) {
+        QProcess::execute("xdotool", args);
+        QTest::qWait(300);
+    };
+    xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
+    xdotool({"click", "3"});
+    xdotool({"key", "Menu"});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(waitUntil(
+        [&] { return evaluate(*window.WebBrowser1(), "seen.left").toInt() == 1; }, 5000));
+    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.rightDown").toInt(), 0);
+    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.context").toInt(), 0);
+    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.menuKey").toInt(), 0);
+
+    // Once the catalog window is gone, nothing is held back any more.
+    tv::programValues().hooks.uninstall();
+    xdotool({"click", "3"});
+    EXPECT_TRUE(waitUntil(
+        [&] { return evaluate(*window.WebBrowser1(), "seen.rightDown").toInt() == 1; }, 5000));
+}
+
+TEST(Catalog, MinimiseEmptiesTheScratchFilesAndTellsTheLauncher)
+{
+    PlayerEnvironment env(false);
+    tv::test::LinkRecorder launcher;
+    const tv::Store store = tv::Store::current();
+    ASSERT_TRUE(QDir().mkpath(store.scratch() + "/book/page"));
+    for (const QString &file : {store.scratch() + "/1.gif", store.scratch() + "/.hidden.mp3",
+                                store.scratch() + "/book/page/1.gif"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    tv::frmMain window;
+    window.Form_Load();
+    window.show();
+    QTest::mouseClick(window.imgMinMove(), Qt::LeftButton);
+
+    EXPECT_EQ(launcher.commands(), QStringList{"downloadRes@@@"});
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(store.scratch() + "/1.gif"));
+    EXPECT_FALSE(QFileInfo::exists(store.scratch() + "/.hidden.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(store.scratch() + "/book/page/1.gif"));
+
+    // A left click on the tray icon brings it back.
+    tv::programValues().tray.activate(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(Catalog, ClosingWithTheServersDownStillCleansUpAndEndsTheLauncher)
+{
+    PlayerEnvironment env(false);
+    FakeLauncher launcher;
+    ASSERT_TRUE(launcher.running());
+    const tv::Store store = tv::Store::current();
+    ASSERT_TRUE(QDir().mkpath(store.scratch() + "/sub"));
+    tv::programValues().userId = "demo";
+    tv::programValues().password = "a b&c";
+
+    tv::frmMain window;
+    window.Form_Load();
+    window.show();
+    EXPECT_TRUE(tv::programValues().hooks.isInstalled());
+    QTest::mouseClick(window.imgCloseMove(), Qt::LeftButton);
+
+    EXPECT_FALSE(QFileInfo::exists(store.scratch()));
+    EXPECT_TRUE(launcher.waitForEnd());
+    EXPECT_FALSE(tv::programValues().hooks.isInstalled());
+    EXPECT_EQ(tv::programValues().tray.registeredWindow(), nullptr);
+    EXPECT_TRUE(tv::programValues().extractionStopped);
+}
+
+TEST(Catalog, ClosingPostsTheSessionEndWithTheBlankBeforePass)
+{
+    PlayerEnvironment env;
+    ASSERT_TRUE(env.server()->isRunning()) << qPrintable(env.server()->error());
+    tv::programValues().userId = "demo";
+    tv::programValues().password = "p&w";
+    {
+        tv::frmMain window;
+        window.Form_Load();
+        window.exitSequence();
+        window.exitSequence(); // runs once
+    }
+    QList<tv::test::LoggedRequest> exits;
+    for (const auto &r : env.server()->requests())
+        if (r.path.endsWith("exit.jsp"))
+            exits.append(r);
+    ASSERT_EQ(exits.size(), 1);
+    EXPECT_EQ(exits[0].method, "POST");
+    EXPECT_EQ(exits[0].query, "userType=0&keynumber=demo%20&pass=p%26w");
+}
+
+} // namespace
