@@ -1,6 +1,8 @@
 // Reading content lists the way both programs do.
 #include "player/session/content_list.h"
 
+#include "tests/launcher/qt_printing.h"
+
 #include <gtest/gtest.h>
 
 namespace cl = tv::content_list;

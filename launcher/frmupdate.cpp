@@ -1,0 +1,139 @@
+#include "launcher/frmupdate.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "launcher/program_file.h"
+#include "launcher/requests.h"
+#include "platform/number.h"
+#include "platform/process.h"
+#include "platform/settings.h"
+#include "platform/twips.h"
+#include "platform/window_shape.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace tv::launcher {
+
+namespace {
+
+constexpr auto kProgramName = "toviread";
+constexpr auto kPlayerFile = "toviread.dll";
+constexpr auto kExtractorFile = "pass.dll";
+constexpr auto kPlayerArgument = "toviread_client::";
+constexpr int kCornerEllipse = 20;
+
+// A rectangle given in twips, in pixels.
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+}
+
+QFont songTi9()
+{
+    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    font.setPointSize(9);
+    return font;
+}
+
+} // namespace
+
+frmupdate::frmupdate(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      m_store(Store::current()),
+      m_instance(QString::fromLatin1(kProgramName)),
+      m_link(link::kLauncherApplication, link::kLauncherTopic,
+             [this](const QString &command) { linkExecute(command); })
+{
+    setWindowTitle(QString::fromLatin1(kProgramName));
+    setFont(songTi9());
+    resize(twipsToPixels(5310), twipsToPixels(1080));
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    Label1 = new QLabel(QString::fromUtf8("正在初始化,请等候....."), this);
+    Label1->setGeometry(twipsRect(420, 90, 2565, 255));
+    bkDLControl1 = new bkDLControl(this);
+    bkDLControl1->setGeometry(twipsRect(390, 570, 4515, 345));
+    bkDLControl1->setFont(songTi9());
+    Text1 = new QLineEdit(this);
+    Text1->setGeometry(twipsRect(0, 1200, 4515, 285));
+
+    Timer1.setInterval(5000);
+    Timer2.setInterval(5000);
+    Timer3.setInterval(200);
+    connect(&Timer1, &QTimer::timeout, this, &frmupdate::Timer1_Timer);
+    connect(&Timer2, &QTimer::timeout, this, &frmupdate::Timer2_Timer);
+    connect(&Timer3, &QTimer::timeout, this, &frmupdate::Timer3_Timer);
+    Timer1.start();
+
+    // Only the first launcher serves the link; a second one hands over through it.
+    m_prevInstance = !m_instance.tryLock();
+    if (!m_prevInstance)
+        m_link.listen();
+}
+
+frmupdate::~frmupdate() = default;
+
+bool frmupdate::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::Show)
+        roundWindow(this, kCornerEllipse, kCornerEllipse);
+    return QWidget::event(event);
+}
+
+bool frmupdate::startUp()
+{
+    const Settings &settings = Settings::current();
+    m_clientServer = settings.clientServer();
+    m_downloadServer = settings.downloadServer();
+    checkPath();
+
+    // The extractor is fetched only when missing.
+    if (!QFileInfo::exists(m_store.root() + '/' + kExtractorFile))
+        updateProgram(m_downloadServer + "download/common/" + kExtractorFile);
+
+    // The player is fetched when missing or when the server's copy has another size.
+    const QString playerUrl = m_downloadServer + "/download/common/" + kPlayerFile;
+    const QFileInfo player(m_store.root() + '/' + kPlayerFile);
+    if (!player.exists() || number::leadingDigits(getFileSize(playerUrl)) != player.size())
+        updateProgram(playerUrl);
+
+    if (m_prevInstance) {
+        link::execute(link::kLauncherApplication, link::kLauncherTopic,
+                      QStringLiteral("runMain@@@"));
+        return false;
+    }
+
+    runPlayer();
+    hide();
+    smallPicList = SendTo(m_clientServer + "/update_content/getSmallPicContent.jsp", QString());
+    return true;
+}
+
+void frmupdate::updateProgram(const QString &url)
+{
+    show();
+    installProgramFile(*bkDLControl1, url, m_store.root(),
+                                 Settings::current().updateKey());
+}
+
+void frmupdate::checkPath()
+{
+    m_store.createFolders();
+}
+
+void frmupdate::runPlayer()
+{
+    const qint64 pid = process::start(
+        m_store.root() + '/' + kPlayerFile,
+        {QString::fromLatin1(kPlayerArgument) + QCoreApplication::applicationDirPath()});
+    if (pid > 0)
+        playerProcessId = pid;
+}
+
+} // namespace tv::launcher

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/instance.h"
+#include "platform/link.h"
+#include "platform/store.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+
+namespace tv {
+class bkDLControl;
+}
+
+namespace tv::launcher {
+
+// The launcher's window and the whole launcher: the start-up sequence that installs and
+// starts the player, the link server the player sends its commands to, and the background
+// downloads that fill the local store. Visible only while a program file downloads.
+class frmupdate : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmupdate(QWidget *parent = nullptr);
+    ~frmupdate() override;
+
+    // The start-up sequence; a failing step is skipped and the next one runs. False when
+    // another launcher was running: this one has handed over to it and ends.
+    bool startUp();
+
+    // Creates the missing folders of the local store.
+    void checkPath();
+    // Starts the player from the store root and records its process id.
+    void runPlayer();
+
+    // The link server's execute event: one command string, run before it is answered.
+    void linkExecute(const QString &command);
+    // Builds the session-end request and starts watching the player process.
+    void setExitRequest(const QString &userType, const QString &keynumber, const QString &pass);
+
+    // Background content sync.
+    void downloadRes(const QString &url, const QString &content);
+    void downloadOther(const QString &url, const QString &respath, const QString &loaclpath);
+    void downloadPic(const QString &picname);
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void Timer1_Timer(); // the one-time cover job
+    void Timer2_Timer(); // the player watch
+    void Timer3_Timer(); // the deferred resource list
+
+    // Downloads url into folder with bkDLControl1 and waits; true when the file was written.
+    bool download(const QString &url, const QString &folder);
+    // Shows the window and installs the program file at url when its signature verifies.
+    void updateProgram(const QString &url);
+
+    const Store m_store;
+    InstanceLock m_instance;
+    bool m_prevInstance = false;
+    link::Server m_link;
+
+    // The launcher's state for its whole life.
+    QString m_clientServer;   // the client server base address
+    QString m_downloadServer; // the download server base address
+    QString smallPicList;     // the cover list fetched at start-up
+    qint64 playerProcessId = 0;
+    qint16 stopFlag = 0;
+    QString exitUrl;
+    QString pendingUrl;
+    QString pendingContent;
+
+    QLabel *Label1 = nullptr;
+    bkDLControl *bkDLControl1 = nullptr;
+    QLineEdit *Text1 = nullptr; // the current list text, below the visible area
+    QTimer Timer1;
+    QTimer Timer2;
+    QTimer Timer3;
+};
+
+} // namespace tv::launcher

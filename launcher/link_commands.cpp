@@ -1,0 +1,76 @@
+// The launcher's side of the link: the command table, the deferred resource list and the
+// player watch that reports the end of the session.
+#include "launcher/frmupdate.h"
+
+#include "launcher/requests.h"
+#include "platform/process.h"
+
+#include <QUrl>
+
+namespace tv::launcher {
+
+namespace {
+
+// A command string: name "@" argument 1 "@" argument 2 "@" argument 3.
+constexpr qsizetype kCommandFields = 4;
+
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+void frmupdate::linkExecute(const QString &command)
+{
+    const QStringList fields = command.split(u'@');
+    // Well-formed strings have at least three "@"; anything shorter is ignored.
+    if (fields.size() < kCommandFields)
+        return;
+    const QString &name = fields.at(0);
+
+    if (name == QLatin1String("runMain")) {
+        runPlayer();
+    } else if (name == QLatin1String("downloadOther")) {
+        downloadOther(fields.at(1), fields.at(2), fields.at(3));
+    } else if (name == QLatin1String("downloadRes")) {
+        pendingUrl = fields.at(1);
+        pendingContent = fields.at(2);
+        if (!Timer3.isActive())
+            Timer3.start();
+    } else if (name == QLatin1String("stopDownload")) {
+        // A value that is not a whole 16-bit number leaves the flag as it is.
+        bool whole = false;
+        const qint16 value = fields.at(1).trimmed().toShort(&whole);
+        if (whole)
+            stopFlag = value;
+    } else if (name == QLatin1String("enterMain")) {
+        setExitRequest(fields.at(1), fields.at(2), fields.at(3));
+    }
+}
+
+void frmupdate::setExitRequest(const QString &userType, const QString &keynumber,
+                               const QString &pass)
+{
+    exitUrl = m_clientServer + "/exit.jsp?userType=" + queryValue(userType)
+        + "&keynumber=" + queryValue(keynumber) + "&pass=" + queryValue(pass);
+    if (!Timer2.isActive())
+        Timer2.start();
+}
+
+void frmupdate::Timer2_Timer()
+{
+    if (process::isRunning(playerProcessId) || playerProcessId <= 0)
+        return;
+    Timer2.stop();
+    if (!exitUrl.isEmpty())
+        SendTo(exitUrl, QStringLiteral("0"));
+}
+
+void frmupdate::Timer3_Timer()
+{
+    Timer3.stop();
+    downloadRes(pendingUrl, pendingContent);
+}
+
+} // namespace tv::launcher

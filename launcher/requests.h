@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// The launcher's two server request routines.
+namespace tv::launcher {
+
+// The size of a file on the download server as the server announces it: the text after
+// "Content-Length:" (found in any case) up to the end of that header line, for example
+// " 1234"; "0" when the address is blank, the request fails or the header is missing.
+// Callers read it with number::leadingDigits. Only the answer's headers are read; the file
+// itself is not transferred.
+QString getFileSize(const QString &FileName);
+
+// A form-encoded POST of msg to url; the answer text. A failed request or a status other
+// than 200 is sent again, at most four sends in all, with pending events run between them;
+// then "0".
+QString SendTo(const QString &url, const QString &msg);
+
+} // namespace tv::launcher

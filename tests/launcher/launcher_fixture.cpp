@@ -1,0 +1,202 @@
+#include "tests/launcher/launcher_fixture.h"
+
+#include "platform/process.h"
+#include "platform/signature.h"
+#include "platform/wait.h"
+#include "tests/support/support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace tv::test {
+
+void LauncherFixture::SetUp()
+{
+    ASSERT_TRUE(m_temp.isValid());
+    ASSERT_TRUE(QDir().mkpath(m_temp.path() + "/run"));
+    QFile::setPermissions(m_temp.path() + "/run",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const signature::KeyPair keys = signature::generate();
+    m_privateKey = keys.privateHex;
+    m_publicKey = keys.publicHex;
+
+    const QByteArray player = playerProgram();
+    ASSERT_FALSE(player.isEmpty());
+    serveProgram("toviread.dll", player, signWithUpdateKey(player));
+    const QByteArray extractor = "#!/bin/sh\nexit 0\n";
+    serveProgram("pass.dll", extractor, signWithUpdateKey(extractor));
+
+    m_server = std::make_unique<ReferenceServer>(m_data.path());
+    ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
+}
+
+void LauncherFixture::TearDown()
+{
+    for (auto &launcher : m_launchers) {
+        launcher->kill();
+        launcher->waitForFinished(5000);
+    }
+    for (const PlayerRun &run : players())
+        process::end(run.pid);
+}
+
+QByteArray LauncherFixture::playerProgram()
+{
+    QFile file(QCoreApplication::applicationDirPath() + "/tv_test_player");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray LauncherFixture::signWithUpdateKey(const QByteArray &bytes) const
+{
+    return signature::sign(bytes, m_privateKey);
+}
+
+QByteArray LauncherFixture::signWithOtherKey(const QByteArray &bytes)
+{
+    return signature::sign(bytes, signature::generate().privateHex);
+}
+
+void LauncherFixture::serveProgram(const QString &name, const QByteArray &bytes,
+                                   const QByteArray &sig)
+{
+    const QString path = "download/common/" + name;
+    ASSERT_TRUE(m_data.write(path, bytes));
+    QFile::remove(m_data.path() + '/' + path + ".sig");
+    if (!sig.isEmpty()) {
+        ASSERT_TRUE(m_data.write(path + ".sig", sig));
+    }
+}
+
+void LauncherFixture::writeDriveFile(const QString &relativePath, const QByteArray &bytes) const
+{
+    const QString path = drive() + '/' + relativePath;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path); // a program that still runs cannot be written over
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ExeOwner);
+}
+
+QProcessEnvironment LauncherFixture::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TOVIREAD_DRIVE", drive());
+    env.insert("TOVIREAD_CLIENT_SERVER", m_server->clientBase());
+    env.insert("TOVIREAD_DOWNLOAD_SERVER", m_server->downloadBase());
+    env.insert("TOVIREAD_UPDATE_KEY", m_publicKey);
+    env.insert("TOVIREAD_CONFIG", m_temp.path() + "/absent.ini");
+    env.insert("XDG_RUNTIME_DIR", m_temp.path() + "/run");
+    env.insert("TOVIREAD_TEST_PLAYER_LOG", m_temp.path() + "/players.log");
+    if (!hasDisplay())
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+QProcess &LauncherFixture::startLauncher()
+{
+    auto launcher = std::make_unique<QProcess>();
+    launcher->setProcessEnvironment(environment());
+    launcher->setProcessChannelMode(QProcess::ForwardedChannels);
+    launcher->start(binDir() + "/toviread", {});
+    launcher->waitForStarted(10000);
+    m_launchers.push_back(std::move(launcher));
+    return *m_launchers.back();
+}
+
+QProcess &LauncherFixture::startLauncherAndWait()
+{
+    const qsizetype before = requestsTo("//update_content/getSmallPicContent.jsp").size();
+    QProcess &launcher = startLauncher();
+    EXPECT_TRUE(waitUntil(
+        [&] { return requestsTo("//update_content/getSmallPicContent.jsp").size() > before; },
+        20000))
+        << "the launcher did not finish its start-up";
+    return launcher;
+}
+
+int LauncherFixture::sendLink(const QString &command)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment());
+    tool.start(binDir() + "/toviread-link", {command});
+    // The launcher is another process, so this thread may block.
+    if (!tool.waitForFinished(30000))
+        return -1;
+    return tool.exitCode();
+}
+
+QList<PlayerRun> LauncherFixture::players() const
+{
+    QList<PlayerRun> runs;
+    QFile log(m_temp.path() + "/players.log");
+    if (!log.open(QIODevice::ReadOnly))
+        return runs;
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QStringList fields = QString::fromLocal8Bit(line).split('\t');
+        runs << PlayerRun{fields.takeFirst().toLongLong(), fields};
+    }
+    return runs;
+}
+
+namespace {
+QString collapsed(QString path)
+{
+    static const QRegularExpression slashes("/{2,}");
+    return path.replace(slashes, "/");
+}
+} // namespace
+
+QList<LoggedRequest> LauncherFixture::requestsTo(const QString &path) const
+{
+    QList<LoggedRequest> found;
+    for (const LoggedRequest &r : m_server->requests()) {
+        if (collapsed(r.path) == collapsed(path))
+            found << r;
+    }
+    return found;
+}
+
+QStringList LauncherFixture::exactPaths(const QString &serverName) const
+{
+    QStringList paths;
+    for (const LoggedRequest &r : m_server->requests()) {
+        if (r.server == serverName)
+            paths << r.method + ' ' + r.path;
+    }
+    return paths;
+}
+
+bool LauncherFixture::waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        wait::waitMs(50);
+    }
+    return true;
+}
+
+bool LauncherFixture::hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool LauncherFixture::showsWindow(const QProcess &launcher)
+{
+    QProcess search;
+    search.start("xdotool",
+                 {"search", "--onlyvisible", "--pid", QString::number(launcher.processId())});
+    search.waitForFinished(5000);
+    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
+} // namespace tv::test
