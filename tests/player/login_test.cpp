@@ -4,6 +4,7 @@
 #include "player/catalog/catalog_entry.h"
 #include "player/catalog/frm_main.h"
 #include "player/session/frm_client.h"
+#include "player/session/frm_start.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
 
@@ -145,6 +146,10 @@ TEST(Login, DemoUserLogsInAndTheCatalogIsRegisteredAndAnnounced)
     ASSERT_TRUE(env.server()->isRunning()) << qPrintable(env.server()->error());
     tv::test::LinkRecorder launcher;
 
+    {
+        tv::frmStart start; // fetches the notice picture and the greeting
+        start.Form_Load();
+    }
     std::unique_ptr<tv::frmMain> catalog;
     QPointer<tv::frmClient> window = new tv::frmClient;
     QObject::connect(window, &tv::frmClient::loginAccepted,
