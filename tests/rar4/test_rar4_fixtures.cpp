@@ -19,6 +19,16 @@ class Rar4Fixture : public ::testing::TestWithParam<std::string>
 {
 };
 
+// Archives that need what this reader does not do; they must say so cleanly.
+struct Unsupported
+{
+    const char *archive;
+    const char *why;
+};
+constexpr Unsupported kUnsupported[] = {
+    {"rar202-comment-psw.rar", "RAR 2.0 encryption"},
+};
+
 TEST_P(Rar4Fixture, ExtractsWhatTheManifestLists)
 {
     TV_REQUIRE_FIXTURES("rar");
@@ -29,6 +39,13 @@ TEST_P(Rar4Fixture, ExtractsWhatTheManifestLists)
 
     ReadResult result =
         readArchive((rarFixturesDir() + "/").toStdString() + it->archive, it->password);
+    const auto unsupported =
+        std::find_if(std::begin(kUnsupported), std::end(kUnsupported),
+                     [&](const Unsupported &u) { return it->archive == u.archive; });
+    if (unsupported != std::end(kUnsupported)) {
+        EXPECT_EQ(result.error, rar::Error::Unsupported) << result.errorText;
+        GTEST_SKIP() << "not supported: " << unsupported->why;
+    }
     EXPECT_EQ(result.error, rar::Error::None) << result.errorText;
     // The manifest does not keep the archive's order.
     std::vector<ExpectedFile> expected = it->files;

@@ -52,13 +52,17 @@ std::uint32_t readNumber(BitInput &in)
     }
 }
 
-std::optional<Filters29::Kind> identify(std::span<const std::uint8_t> program)
+// A program's first byte is the XOR of all its other bytes.
+bool intact(std::span<const std::uint8_t> program)
 {
     std::uint8_t sum = 0;
     for (std::size_t i = 1; i < program.size(); ++i)
         sum ^= program[i];
-    if (program.empty() || sum != program[0])
-        return std::nullopt;
+    return !program.empty() && sum == program[0];
+}
+
+std::optional<Filters29::Kind> identify(std::span<const std::uint8_t> program)
+{
     const std::uint32_t crc = crc32(0, program.data(), program.size());
     for (const Signature &s : kStandardPrograms)
         if (s.size == program.size() && s.crc == crc)
@@ -328,6 +332,10 @@ Error Filters29::add(std::uint8_t first, std::span<const std::uint8_t> record,
             byte = static_cast<std::uint8_t>(in.readBits(8));
         if (in.overrun()) {
             why = "filter program cut short";
+            return Error::Format;
+        }
+        if (!intact(code)) {
+            why = "damaged filter program";
             return Error::Format;
         }
         const std::optional<Kind> kind = identify(code);
