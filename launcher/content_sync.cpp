@@ -3,6 +3,7 @@
 #include "launcher/frmupdate.h"
 
 #include "controls/download/bkdlcontrol.h"
+#include "launcher/download.h"
 #include "launcher/requests.h"
 #include "platform/number.h"
 #include "platform/wait.h"
@@ -15,13 +16,6 @@
 namespace tv::launcher {
 
 namespace cl = content_list;
-
-bool frmupdate::download(const QString &url, const QString &folder)
-{
-    bkDLControl1->setFileURL(url);
-    bkDLControl1->setSaveFilePath(folder);
-    return bkDLControl1->BeginDownload(true);
-}
 
 void frmupdate::downloadRes(const QString &url, const QString &content)
 {
@@ -49,7 +43,8 @@ void frmupdate::downloadRes(const QString &url, const QString &content)
         // A name that could leave the folder is passed over.
         const QString name = cl::fileName(entry);
         if (cl::isSafeFileName(name) && !QFileInfo::exists(m_store.res() + '/' + name))
-            download(m_downloadServer + "download/res/" + name, m_store.res());
+            download(*bkDLControl1, m_downloadServer + "download/res/" + name,
+                     m_store.res());
         wait::doEvents();
     }
 }
@@ -79,7 +74,7 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
             const QFileInfo file(folder + '/' + name);
             // The download control replaces an existing file only once the new one is complete.
             if (!file.exists() || file.size() != number::leadingDigits(getFileSize(address)))
-                download(address, folder);
+                download(*bkDLControl1, address, folder);
         }
         wait::doEvents();
     }
@@ -88,7 +83,8 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
 void frmupdate::downloadPic(const QString &picname)
 {
     if (!QFileInfo::exists(m_store.pic() + '/' + picname))
-        download(m_downloadServer + "images/cover_image/" + picname, m_store.pic());
+        download(*bkDLControl1, m_downloadServer + "images/cover_image/" + picname,
+                 m_store.pic());
 }
 
 void frmupdate::Timer1_Timer()

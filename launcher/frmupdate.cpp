@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <limits>
+
 namespace tv::launcher {
 
 namespace {
@@ -61,6 +63,7 @@ frmupdate::frmupdate(QWidget *parent)
     bkDLControl1->setGeometry(twipsRect(390, 570, 4515, 345));
     bkDLControl1->setFont(songTi9());
     Text1 = new QLineEdit(this);
+    Text1->setMaxLength(std::numeric_limits<int>::max()); // a whole list, however long
     Text1->setGeometry(twipsRect(0, 1200, 4515, 285));
 
     Timer1.setInterval(5000);

@@ -54,8 +54,6 @@ private:
     void Timer2_Timer(); // the player watch
     void Timer3_Timer(); // the deferred resource list
 
-    // Downloads url into folder with bkDLControl1 and waits; true when the file was written.
-    bool download(const QString &url, const QString &folder);
     // Shows the window and installs the program file at url when its signature verifies.
     void updateProgram(const QString &url);
 

@@ -1,6 +1,6 @@
 #include "launcher/program_file.h"
 
-#include "controls/download/bkdlcontrol.h"
+#include "launcher/download.h"
 #include "platform/signature.h"
 
 #include <QFile>
@@ -16,14 +16,6 @@ namespace {
 constexpr QFile::Permissions kProgramPermissions = QFile::ReadOwner | QFile::WriteOwner
     | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
-// Downloads url into folder and waits; the file written, or "" when the download failed.
-QString fetch(bkDLControl &control, const QString &url, const QString &folder)
-{
-    control.setFileURL(url);
-    control.setSaveFilePath(folder);
-    return control.BeginDownload(true) ? control.SaveFileName() : QString();
-}
-
 } // namespace
 
 bool installProgramFile(bkDLControl &control, const QString &url, const QString &folder,
@@ -33,10 +25,11 @@ bool installProgramFile(bkDLControl &control, const QString &url, const QString 
     const QTemporaryDir staging(folder + QStringLiteral("/.update-XXXXXX"));
     if (!staging.isValid())
         return false;
-    const QString program = fetch(control, url, staging.path());
+    const QString program = download(control, url, staging.path());
     if (program.isEmpty())
         return false;
-    const QString signature = fetch(control, url + QStringLiteral(".sig"), staging.path());
+    const QString signature =
+        download(control, url + QStringLiteral(".sig"), staging.path());
     if (signature.isEmpty() || !signature::verifyFile(program, signature, updateKey))
         return false;
     if (!QFile::setPermissions(program, kProgramPermissions))
