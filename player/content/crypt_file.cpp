@@ -54,18 +54,23 @@ QByteArray readAt(QFile &file, qint64 offset, qint64 count)
     return bytes.size() == count ? bytes : QByteArray();
 }
 
-// Copies count bytes from the current position of source to out, scrambled chunk by chunk,
-// letting pending events run before each chunk.
+// Copies count bytes from the current position of source to out, scrambled chunk by chunk
+// (the key stream restarting for each), letting pending events run before each chunk. Reads
+// and writes go in batches of several chunks: fewer, larger transfers.
 CryptResult copyScrambled(QFile &source, OutputFile &out, qint64 count, const KeyStream &keys)
 {
-    QByteArray chunk(kChunkSize, Qt::Uninitialized);
+    constexpr qint64 kBatch = 8 * kChunkSize;
+    QByteArray buffer(std::min(count, kBatch), Qt::Uninitialized);
     for (qint64 left = count; left > 0;) {
-        tv::wait::doEvents();
-        const qint64 size = std::min<qint64>(left, kChunkSize);
-        if (source.read(chunk.data(), size) != size)
-            return CryptResult::ReadFailed;
-        keys.xorBlock(chunk.data(), size);
-        if (!out.write(chunk.constData(), size))
+        const qint64 size = std::min<qint64>(left, kBatch);
+        for (qint64 at = 0; at < size; at += kChunkSize) {
+            tv::wait::doEvents();
+            const qint64 chunk = std::min<qint64>(size - at, kChunkSize);
+            if (source.read(buffer.data() + at, chunk) != chunk)
+                return CryptResult::ReadFailed;
+            keys.xorBlock(buffer.data() + at, chunk);
+        }
+        if (!out.write(buffer.constData(), size))
             return CryptResult::WriteFailed;
         left -= size;
     }
