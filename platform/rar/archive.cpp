@@ -1,11 +1,8 @@
 #include "platform/rar/archive.h"
 
 #include "platform/rar/file_input.h"
-#include "platform/rar/rar5/reader.h"
-
-#ifdef TOVIREAD_HAVE_RAR4
 #include "platform/rar/rar4/rar4_reader.h"
-#endif
+#include "platform/rar/rar5/reader.h"
 
 #include <algorithm>
 #include <array>
@@ -58,13 +55,7 @@ std::unique_ptr<ArchiveReader> openArchive(const std::string &path, const std::s
     case Kind::Rar5:
         return rar5::openReader(path, password, error, errorText);
     case Kind::Rar4:
-#ifdef TOVIREAD_HAVE_RAR4
         return openRar4(path, password, error, errorText);
-#else
-        error = Error::Unsupported;
-        errorText = "RAR4 reader not built";
-        return nullptr;
-#endif
     case Kind::Unknown:
         break;
     }

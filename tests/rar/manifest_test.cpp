@@ -76,12 +76,7 @@ TEST_P(Manifest, ExtractsExactlyTheListedFiles)
     TV_REQUIRE_FIXTURES("rar/manifest.json");
     const ManifestCase &c = GetParam();
     const QString archive = fixturesDir() + "/rar/" + c.archive;
-    const char *format = isOlderFormat(archive) ? "RAR4 format" : "RAR5 format";
-    SCOPED_TRACE(format);
-#ifndef TOVIREAD_HAVE_RAR4
-    if (isOlderFormat(archive))
-        GTEST_SKIP() << "RAR4 reader not built: " << qPrintable(c.archive);
-#endif
+    SCOPED_TRACE(isOlderFormat(archive) ? "RAR 1.5-2.9 format" : "RAR 5.0 format");
     QMap<QString, FileFacts> expected; // a later entry of the same flat name wins, as -O+ does
     for (const QJsonValue &value : c.files) {
         const QJsonObject f = value.toObject();
