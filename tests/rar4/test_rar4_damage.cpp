@@ -129,6 +129,15 @@ TEST(Rar4Open, OtherFilesAreRefused)
     EXPECT_EQ(error, rar::Error::Format);
     EXPECT_EQ(rar::openRar4(fixture("no-such-archive.rar"), "", error, text), nullptr);
     EXPECT_EQ(error, rar::Error::Open);
+
+    // RAR 1.4's own format is recognised, and refused as such.
+    QTemporaryDir dir;
+    QFile old(dir.filePath("old.rar"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray("RE~^\x07\x00\x00\x00\x00\x00\x00", 11));
+    old.close();
+    EXPECT_EQ(rar::openRar4(old.fileName().toStdString(), "", error, text), nullptr);
+    EXPECT_EQ(error, rar::Error::Unsupported) << text;
 }
 
 } // namespace

@@ -23,6 +23,7 @@ namespace tv::rar {
 namespace {
 
 constexpr std::array<std::uint8_t, 7> kSignature = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x00};
+constexpr std::array<std::uint8_t, 4> kSignature14 = {'R', 'E', '~', '^'}; // RAR 1.4
 
 class Rar4Reader final : public ArchiveReader
 {
@@ -80,8 +81,11 @@ bool Rar4Reader::open(const std::string &path)
     if (!m_file.open(path))
         return fail(Error::Open, "cannot open " + path + ": " + std::strerror(errno));
     std::array<std::uint8_t, kSignature.size()> signature{};
-    if (!m_file.readExact(signature.data(), signature.size()) || signature != kSignature)
+    if (!m_file.readExact(signature.data(), signature.size()) || signature != kSignature) {
+        if (std::equal(kSignature14.begin(), kSignature14.end(), signature.begin()))
+            return fail(Error::Unsupported, "RAR 1.4 archives are not supported");
         return fail(Error::Format, "not a RAR archive of the 1.5 to 2.9 formats");
+    }
 
     m_blocks.start(kSignature.size());
     RawBlock main;
