@@ -10,6 +10,7 @@
 #include "platform/rar/rar5/unpack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -475,6 +476,15 @@ bool Reader::next(EntryInfo &info)
     return false;
 }
 
+// A file that starts a stream of its own never reaches back further than its own size, so a
+// small file needs no more window than that, whatever dictionary size it states.
+std::uint64_t windowFor(const DataSpec &data, bool solid)
+{
+    if (solid || data.unknownSize)
+        return data.window;
+    return std::min(data.window, std::bit_ceil(std::max<std::uint64_t>(data.unpackedSize, 1)));
+}
+
 bool Reader::unpackData(const DataSpec &data, Sink *sink, const std::string &name)
 {
     std::optional<AesCbc> cipher;
@@ -509,7 +519,7 @@ bool Reader::unpackData(const DataSpec &data, Sink *sink, const std::string &nam
         }
     } else {
         const bool solid = data.solid && m_solidArchive;
-        switch (m_unpacker.unpack(stream, checking, data.window, solid)) {
+        switch (m_unpacker.unpack(stream, checking, windowFor(data, solid), solid)) {
         case Unpacker::Result::Ok:
             break;
         case Unpacker::Result::Write:
