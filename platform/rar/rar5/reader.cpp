@@ -234,7 +234,9 @@ bool Reader::readHeaderBytes(std::vector<std::uint8_t> &header)
         if (f.failed() || size == 0 || size > kMaxHeaderSize)
             return fail(m_firstEncryptedHeader ? Error::BadPassword : Error::Format,
                         m_firstEncryptedHeader ? "wrong password" : "damaged header");
-        const std::size_t total = 4 + vintSize(size) + static_cast<std::size_t>(size);
+        // The size field may be longer than needed: count the bytes it really took.
+        const auto sizeField = static_cast<std::size_t>(f.here() - (first.data() + 4));
+        const std::size_t total = 4 + sizeField + static_cast<std::size_t>(size);
         const std::size_t padded = (total + 15) & ~std::size_t{15};
         header.assign(first.begin(), first.end());
         header.resize(padded);
@@ -248,14 +250,14 @@ bool Reader::readHeaderBytes(std::vector<std::uint8_t> &header)
     }
     m_file.seek(m_position);
     const std::size_t got = m_file.read(first.data(), 7);
-    if (got < 7) {
+    if (got < 7)
         return fail(Error::Format, "the archive ends inside a header");
-    }
     FieldReader f(first.data() + 4, got - 4);
     const std::uint64_t size = f.vint();
     if (f.failed() || size == 0 || size > kMaxHeaderSize)
         return fail(Error::Format, "damaged header");
-    const std::size_t total = 4 + vintSize(size) + static_cast<std::size_t>(size);
+    const auto sizeField = static_cast<std::size_t>(f.here() - (first.data() + 4));
+    const std::size_t total = 4 + sizeField + static_cast<std::size_t>(size);
     header.resize(total);
     m_file.seek(m_position);
     if (!m_file.readExact(header.data(), total))
