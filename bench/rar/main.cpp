@@ -70,7 +70,7 @@ Run runChild(const std::vector<std::string> &argv)
 }
 
 // Best of kRounds runs, each into a fresh folder.
-Run best(const fs::path &work, const std::vector<std::string> &argv, const fs::path &out)
+Run best(const std::vector<std::string> &argv, const fs::path &out)
 {
     Run result;
     for (int i = 0; i < kRounds; ++i) {
@@ -102,7 +102,7 @@ double unpackedMegabytes(const fs::path &passProgram, const Archive &archive, co
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
     const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
     const fs::path pass = bin / "toviread-pass";
@@ -145,13 +145,13 @@ int main(int argc, char **argv)
                 "unar MB/s", "unar KB", "ratio");
     for (Archive &a : archives) {
         a.megabytes = unpackedMegabytes(pass, a, out);
-        const Run ours = best(work, {pass.string(), "e", "-O+", "-hp" + a.password,
+        const Run ours = best({pass.string(), "e", "-O+", "-hp" + a.password,
                                      a.path.string(), out.string()}, out);
         std::vector<std::string> unarArgs = {"unar", "-q", "-f", "-D", "-o", out.string()};
         if (!a.password.empty())
             unarArgs.insert(unarArgs.end(), {"-p", a.password});
         unarArgs.push_back(a.path.string());
-        const Run theirs = best(work, unarArgs, out);
+        const Run theirs = best(unarArgs, out);
         const std::string name = a.path.filename().string();
         if (!ours.ok) {
             std::printf("%-26s failed with toviread-pass\n", name.c_str());
@@ -169,8 +169,6 @@ int main(int argc, char **argv)
         }
     }
     fs::remove_all(work);
-    (void)argc;
-    (void)argv;
     if (unarTotal <= 0) {
         std::printf("rar: ratio=nan (target <= 1.0)\n");
         return 1;
