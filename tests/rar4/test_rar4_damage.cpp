@@ -101,6 +101,46 @@ TEST(Rar4Damage, FlippedByteGivesCleanError)
     }
 }
 
+// Every single byte of a few small archives flipped in turn: each read either still gives the
+// manifest's data (the byte was one nothing depends on: a recovery record, the unused end of
+// packed data) or ends with a clean error.
+TEST(Rar4Damage, EveryFlippedByteGivesTheRightDataOrACleanError)
+{
+    TV_REQUIRE_FIXTURES("rar");
+    const std::vector<FixtureArchive> fixtures = rar4Fixtures();
+    const rar::Error clean[] = {rar::Error::Format, rar::Error::Checksum, rar::Error::BadPassword,
+                                rar::Error::Unsupported};
+    // LZ with a filter in a solid stream; PPMd in a solid stream; RAR 2.0 LZ with an old-style
+    // sub block and a recovery record.
+    for (const char *name : {"rar3-solid.rar", "unicode.rar", "rar2-unix-owner.rar"}) {
+        SCOPED_TRACE(name);
+        const auto it = std::find_if(fixtures.begin(), fixtures.end(),
+                                     [&](const FixtureArchive &a) { return a.archive == name; });
+        ASSERT_NE(it, fixtures.end());
+        std::vector<ExpectedFile> expected = it->files;
+        QFile source(rarFixturesDir() + "/" + name);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const qint64 size = source.size();
+        int errors = 0;
+        for (qint64 offset = 7; offset < size; ++offset) {
+            SCOPED_TRACE(offset);
+            const DamagedCopy copy(name, offset);
+            const ReadResult result = readArchive(copy.path(), it->password);
+            if (result.error == rar::Error::None) {
+                ASSERT_EQ(result.files.size(), expected.size());
+                for (std::size_t i = 0; i < expected.size(); ++i)
+                    EXPECT_EQ(result.files[i].sha256, expected[i].sha256) << expected[i].name;
+            } else {
+                ++errors;
+                EXPECT_NE(std::find(std::begin(clean), std::end(clean), result.error), std::end(clean))
+                    << result.errorText;
+                EXPECT_FALSE(result.errorText.empty());
+            }
+        }
+        EXPECT_GT(errors, 100);
+    }
+}
+
 TEST(Rar4Damage, CutShortArchiveGivesFormatError)
 {
     TV_REQUIRE_FIXTURES("rar");

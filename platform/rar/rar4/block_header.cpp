@@ -58,7 +58,27 @@ bool parseDataSize(RawBlock &block)
     return true;
 }
 
-bool headerCrcMatches(const RawBlock &block)
+CrcCover crcCover(std::uint8_t type)
+{
+    switch (type) {
+    case kMainBlock:
+    case kFileBlock:
+    case kServiceBlock:
+    case kEndBlock:
+        return CrcCover::Header;
+    case 0x75: // old comment
+    case 0x77: // old sub block
+    case 0x78: // old recovery record
+        return CrcCover::HeaderOrData;
+    case 0x76: // old authenticity information
+    case 0x79:
+        return CrcCover::None;
+    default:
+        return CrcCover::UnknownType;
+    }
+}
+
+bool headerCrcMatches(const RawBlock &block, std::span<const std::uint8_t> data)
 {
     std::size_t covered = block.bytes.size();
     switch (block.type) {
@@ -72,13 +92,11 @@ bool headerCrcMatches(const RawBlock &block)
         if ((block.flags & FileFlag::Comment) && covered >= kFileFixedSize)
             covered = std::min<std::size_t>(covered, kFileFixedSize + get16(block.bytes, 26));
         break;
-    case kServiceBlock:
-    case kEndBlock:
-        break;
     default:
-        return true; // old comment, authenticity and sub blocks: passed over unchecked
+        break;
     }
-    const std::uint32_t crc = crc32(0, block.bytes.data() + 2, covered - 2);
+    std::uint32_t crc = crc32(0, block.bytes.data() + 2, covered - 2);
+    crc = crc32(crc, data.data(), data.size());
     return (crc & 0xffff) == get16(block.bytes, 0);
 }
 

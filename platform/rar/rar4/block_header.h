@@ -58,8 +58,16 @@ struct RawBlock
 bool parsePrefix(std::span<const std::uint8_t> prefix, RawBlock &block, std::uint16_t &size);
 // Fills dataSize from the header fields; false when they are missing.
 bool parseDataSize(RawBlock &block);
-// The header CRC, over the span that the block's kind covers.
-bool headerCrcMatches(const RawBlock &block);
+// What a block's CRC covers.
+enum class CrcCover {
+    Header,        // the header (or the part of it that its kind covers)
+    HeaderOrData,  // old-style blocks: the header alone, or the header and its data
+    None,          // authenticity blocks: passed over unchecked
+    UnknownType,   // no block of the format: damaged
+};
+CrcCover crcCover(std::uint8_t type);
+// The block's CRC over the header bytes its kind covers, followed by data.
+bool headerCrcMatches(const RawBlock &block, std::span<const std::uint8_t> data = {});
 
 namespace HostOs {
 constexpr std::uint8_t Unix = 3;

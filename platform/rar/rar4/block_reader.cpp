@@ -4,8 +4,22 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace tv::rar {
+
+namespace {
+constexpr std::uint64_t kMaxCheckedData = 1 << 20;
+}
+
+bool BlockReader::dataCrcMatches(const RawBlock &block, std::uint64_t dataOffset)
+{
+    if (block.dataSize > kMaxCheckedData)
+        return true; // too large to hold for a check of a block nothing depends on
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(block.dataSize));
+    m_file.seek(dataOffset);
+    return m_file.readExact(data.data(), data.size()) && headerCrcMatches(block, data);
+}
 
 BlockReader::Result BlockReader::read(RawBlock &block, std::uint64_t &dataOffset)
 {
@@ -52,11 +66,23 @@ BlockReader::Result BlockReader::read(RawBlock &block, std::uint64_t &dataOffset
         headerSpace = size;
     }
 
-    if (!headerCrcMatches(block))
-        return Result::BadCrc;
     if (!parseDataSize(block))
         return Result::Damaged;
     dataOffset = m_next + headerSpace;
+    switch (crcCover(block.type)) {
+    case CrcCover::Header:
+        if (!headerCrcMatches(block))
+            return Result::BadCrc;
+        break;
+    case CrcCover::HeaderOrData:
+        if (!headerCrcMatches(block) && !dataCrcMatches(block, dataOffset))
+            return Result::BadCrc;
+        break;
+    case CrcCover::None:
+        break;
+    case CrcCover::UnknownType:
+        return Result::Damaged;
+    }
     if (block.dataSize > fileSize || dataOffset + block.dataSize > fileSize) {
         // The last entry may be cut short; the caller finds that out when reading it.
         m_next = fileSize;

@@ -31,6 +31,9 @@ public:
     Result read(RawBlock &block, std::uint64_t &dataOffset);
 
 private:
+    // For old-style blocks whose CRC also covers their data.
+    bool dataCrcMatches(const RawBlock &block, std::uint64_t dataOffset);
+
     FileInput &m_file;
     Key29Cache &m_keys;
     std::uint64_t m_next = 0;
