@@ -1,7 +1,7 @@
 // bench_cipher [MIB] [DIR]: encodes and decodes a file of MIB mebibytes (256 by default) in a
-// scratch folder under DIR (by default the build folder this program lies in) and times both against `cp` of the
-// same file on the same disk, in turn, best of three rounds each. The last line compares decoding
-// with copying.
+// scratch folder under DIR (by default the build folder this program lies in) and times both
+// against `cp` of the same file on the same disk, in turn, best of five rounds each. The last
+// line compares decoding with copying.
 #include "player/content/crypt_file.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr qint64 kMiB = 1024 * 1024;
 
 bool writeRandomFile(const QString &path, qint64 size)
