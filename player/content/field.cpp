@@ -26,7 +26,8 @@ struct CountedText
 };
 
 // Reads the count at the start of text and takes that many characters after the first
-// separator (fewer when the text ends first). No separator: nothing, and the whole text read.
+// separator (fewer when the text ends first). Without a separator the text holds no field:
+// the result is empty and the whole text counts as read.
 CountedText readCounted(const QString &text)
 {
     const qsizetype separator = text.indexOf(kSeparator);
