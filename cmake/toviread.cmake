@@ -21,7 +21,7 @@ function(toviread_program name)
 endfunction()
 
 # toviread_test(NAME SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program with the shared
-# test main (a QApplication, temp folders, the path of build/bin and of the shared fixtures).
+# test main (a QApplication) and tv_testsupport, which knows the build and source folders.
 function(toviread_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -32,7 +32,13 @@ function(toviread_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-    ENVIRONMENT "TOVIREAD_BIN=${CMAKE_BINARY_DIR}/bin;TOVIREAD_SOURCE=${PROJECT_SOURCE_DIR};TOVIREAD_ARTIFACTS=${CMAKE_BINARY_DIR}/artifacts")
+  # Without labels the LABELS property is left out: an empty value would swallow the next
+  # property's name.
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
 endfunction()

@@ -1,6 +1,5 @@
 #include "tests/support/support.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 namespace tv::test {
@@ -15,12 +14,12 @@ QString fromEnv(const char *name, const QString &fallback)
 
 QString binDir()
 {
-    return fromEnv("TOVIREAD_BIN", QCoreApplication::applicationDirPath() + "/../bin");
+    return fromEnv("TOVIREAD_BIN", QStringLiteral(TOVIREAD_BUILD_DIR "/bin"));
 }
 
 QString sourceDir()
 {
-    return fromEnv("TOVIREAD_SOURCE", QDir::currentPath());
+    return fromEnv("TOVIREAD_SOURCE", QStringLiteral(TOVIREAD_SOURCE_DIR));
 }
 
 QString fixturesDir()
@@ -30,8 +29,7 @@ QString fixturesDir()
 
 QString artifactsDir()
 {
-    const QString dir =
-        fromEnv("TOVIREAD_ARTIFACTS", QCoreApplication::applicationDirPath() + "/../artifacts");
+    const QString dir = fromEnv("TOVIREAD_ARTIFACTS", QStringLiteral(TOVIREAD_BUILD_DIR "/artifacts"));
     QDir().mkpath(dir);
     return dir;
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Paths every test needs. The values come from the environment ctest sets.
+// Paths every test needs: those of the build that made the test, unless the environment
+// (TOVIREAD_BIN, TOVIREAD_SOURCE, TOVIREAD_FIXTURES, TOVIREAD_ARTIFACTS) names others.
 namespace tv::test {
 
 QString binDir();       // build/bin: the programs under test
