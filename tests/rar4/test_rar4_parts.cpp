@@ -4,9 +4,11 @@
 #include "platform/rar/rar4/file_name.h"
 #include "platform/rar/rar4/filters29.h"
 #include "platform/rar/rar4/huffman.h"
+#include "platform/rar/rar4/sha1.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,67 @@ TEST(Rar4Filters, RecordsWithUnknownProgramsAreRefused)
     // Intact, but no standard program.
     const std::uint8_t unknown[] = {0x00, 0x01, 0x01, 0x00};
     EXPECT_EQ(filters.add(0xa0, unknown, 0, why), Error::Unsupported) << why;
+}
+
+std::string hex(const Sha1::Digest &digest)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : digest) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+TEST(Rar4Sha1, HashesStandardVectorsInPiecesOfAnySize)
+{
+    struct Case
+    {
+        std::string message;
+        std::size_t piece;
+        const char *digest;
+    };
+    const Case cases[] = {
+        {"", 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {"abc", 1, "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", 7,
+         "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        {std::string(1000000, 'a'), 1000, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+        {std::string(1000000, 'a'), 99991, "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 20));
+        Sha1 sha;
+        const auto *bytes = reinterpret_cast<const std::uint8_t *>(c.message.data());
+        for (std::size_t at = 0; at < c.message.size(); at += c.piece)
+            sha.update(bytes + at, std::min(c.piece, c.message.size() - at));
+        EXPECT_EQ(hex(sha.digest()), c.digest);
+    }
+}
+
+TEST(Rar4Sha1, RewritingTouchesOnlyBlocksHashedInPlace)
+{
+    // Short input is buffered, never rewritten; the digest is the ordinary one either way.
+    std::vector<std::uint8_t> shortInput(63, 'x');
+    Sha1 a;
+    a.updateRewriting(shortInput.data(), shortInput.size());
+    EXPECT_EQ(shortInput, std::vector<std::uint8_t>(63, 'x'));
+
+    // With 10 bytes already buffered, 140 bytes fill the buffer (54), hash one block in place
+    // (bytes 54 to 117) and buffer the rest: only that block changes.
+    const std::vector<std::uint8_t> original(140, 'y');
+    std::vector<std::uint8_t> input = original;
+    Sha1 plain, rewriting;
+    const std::uint8_t head[10] = {};
+    plain.update(head, 10);
+    rewriting.update(head, 10);
+    plain.update(original.data(), original.size());
+    rewriting.updateRewriting(input.data(), input.size());
+    EXPECT_EQ(hex(plain.digest()), hex(rewriting.digest()));
+    EXPECT_TRUE(std::equal(input.begin(), input.begin() + 54, original.begin()));
+    EXPECT_FALSE(std::equal(input.begin() + 54, input.begin() + 118, original.begin() + 54));
+    EXPECT_TRUE(std::equal(input.begin() + 118, input.end(), original.begin() + 118));
 }
 
 } // namespace

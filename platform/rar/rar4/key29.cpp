@@ -1,29 +1,20 @@
 #include "platform/rar/rar4/key29.h"
 
+#include "platform/rar/rar4/sha1.h"
 #include "platform/rar/rar4/text.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <vector>
 
 namespace tv::rar {
 
 namespace {
-
-struct FreeMd
-{
-    void operator()(EVP_MD_CTX *ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, FreeMd>;
-
 constexpr std::uint32_t kRounds = 0x40000;
-
-} // namespace
+}
 
 Key29 deriveKey29(const std::string &password, const Salt *salt)
 {
-    // The password as UTF-16LE, followed by the salt.
+    // The password as UTF-16LE, followed by the salt. The buffer is hashed again and again,
+    // and the hashing rewrites it when it is long (see Sha1).
     std::vector<std::uint8_t> seed;
     for (const char16_t c : utf8ToUtf16(password)) {
         seed.push_back(static_cast<std::uint8_t>(c & 0xff));
@@ -33,25 +24,18 @@ Key29 deriveKey29(const std::string &password, const Salt *salt)
         seed.insert(seed.end(), salt->begin(), salt->end());
 
     Key29 result;
-    MdContext ctx(EVP_MD_CTX_new());
-    MdContext snapshot(EVP_MD_CTX_new());
-    EVP_DigestInit_ex(ctx.get(), EVP_sha1(), nullptr);
-    std::uint8_t digest[EVP_MAX_MD_SIZE];
-    unsigned digestSize = 0;
+    Sha1 sha;
     for (std::uint32_t i = 0; i < kRounds; ++i) {
-        EVP_DigestUpdate(ctx.get(), seed.data(), seed.size());
+        sha.updateRewriting(seed.data(), seed.size());
         const std::uint8_t counter[3] = {static_cast<std::uint8_t>(i),
                                          static_cast<std::uint8_t>(i >> 8),
                                          static_cast<std::uint8_t>(i >> 16)};
-        EVP_DigestUpdate(ctx.get(), counter, sizeof counter);
-        if (i % (kRounds / 16) == 0) {
-            // Each sixteenth of the way, the last byte of the digest so far is one IV byte.
-            EVP_MD_CTX_copy_ex(snapshot.get(), ctx.get());
-            EVP_DigestFinal_ex(snapshot.get(), digest, &digestSize);
-            result.iv[i / (kRounds / 16)] = digest[19];
-        }
+        sha.update(counter, sizeof counter);
+        // Each sixteenth of the way, the last byte of the digest so far is one IV byte.
+        if (i % (kRounds / 16) == 0)
+            result.iv[i / (kRounds / 16)] = sha.digest()[19];
     }
-    EVP_DigestFinal_ex(ctx.get(), digest, &digestSize);
+    const Sha1::Digest digest = sha.digest();
     // The key is the first four digest words, each stored little-endian.
     for (int word = 0; word < 4; ++word)
         for (int byte = 0; byte < 4; ++byte)
