@@ -238,7 +238,9 @@ bool Rar4Reader::unpack(Sink *sink)
         if (m_password.empty())
             return fail(Error::BadPassword, header.name + ": encrypted, a password is needed");
         if (header.unpVersion < 29)
-            return fail(Error::Unsupported, header.name + ": RAR 2.0 encryption is not supported");
+            return fail(Error::Unsupported,
+                        header.name + (header.unpVersion < 20 ? ": RAR 1.5 encryption" : ": RAR 2.0 encryption")
+                            + " is not supported");
         const Key29 &key = m_keys.get(header.salt ? &*header.salt : nullptr);
         cipher.emplace(AesCbc::Direction::Decrypt, key.key, key.iv);
         if (!cipher->valid())

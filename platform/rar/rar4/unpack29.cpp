@@ -422,12 +422,10 @@ Error Unpack29::decode(BitInput &in, EntryOutput &out, bool solid, std::string &
     m_written = m_window.position();
     m_entryStart = m_written;
 
+    // A solid entry goes on with the previous entry's tables unless that one's end said new
+    // ones follow, or no LZ tables were read yet (a PPMd stream: its block header follows).
     Error error = Error::None;
-    if (!m_tablesRead && !m_ppmBlock) {
-        error = readTables(in, why);
-        if (error != Error::None)
-            return error;
-    } else if (!solid || !m_tablesRead) {
+    if (!solid || !m_tablesRead) {
         error = readTables(in, why);
         if (error != Error::None)
             return error;
