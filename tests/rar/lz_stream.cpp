@@ -1,0 +1,153 @@
+#include "tests/rar/lz_stream.h"
+
+namespace tv::test {
+
+namespace {
+// Code lengths used for every symbol of a table: enough bits for all its symbols, so the
+// canonical code of symbol s is s itself.
+constexpr std::uint32_t kMainBits = 9, kMainSymbols = 306;
+constexpr std::uint32_t kDistBits = 6, kDistSymbols = 64;
+constexpr std::uint32_t kLowBits = 4, kLowSymbols = 16;
+constexpr std::uint32_t kLenBits = 6, kLenSymbols = 44;
+constexpr std::uint32_t kLevelBits = 5, kLevelSymbols = 20;
+
+void lengthSlot(std::uint32_t length, std::uint32_t &slot, std::uint32_t &extra, std::uint32_t &rest)
+{
+    if (length < 10) {
+        slot = length - 2;
+        extra = rest = 0;
+        return;
+    }
+    for (slot = 8;; ++slot) {
+        extra = slot / 4 - 1;
+        const std::uint32_t base = 2 + ((4 | (slot & 3)) << extra);
+        if (length >= base && length < base + (1u << extra)) {
+            rest = length - base;
+            return;
+        }
+    }
+}
+} // namespace
+
+void LzStreamWriter::Bits::put(std::uint32_t value, std::uint32_t bits)
+{
+    for (std::uint32_t i = bits; i-- > 0;) {
+        if (count % 8 == 0)
+            bytes.push_back(0);
+        if ((value >> i) & 1)
+            bytes.back() |= static_cast<std::uint8_t>(0x80 >> (count % 8));
+        ++count;
+    }
+}
+
+void LzStreamWriter::number(std::uint32_t value)
+{
+    const std::uint32_t bytes = value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;
+    m_block.put(bytes - 1, 2);
+    for (std::uint32_t i = 0; i < bytes; ++i)
+        m_block.put((value >> (8 * i)) & 0xff, 8);
+}
+
+void LzStreamWriter::literal(std::uint8_t byte)
+{
+    m_block.put(byte, kMainBits);
+}
+
+void LzStreamWriter::match(std::uint32_t length, std::uint64_t distance)
+{
+    const std::uint32_t bonus = (distance > 0x100) + (distance > 0x2000) + (distance > 0x40000);
+    std::uint32_t slot = 0, extra = 0, rest = 0;
+    lengthSlot(length - bonus, slot, extra, rest);
+    m_block.put(262 + slot, kMainBits);
+    m_block.put(rest, extra);
+
+    const std::uint64_t d = distance - 1;
+    if (d < 4) {
+        m_block.put(static_cast<std::uint32_t>(d), kDistBits);
+        return;
+    }
+    for (std::uint32_t dslot = 4; dslot < kDistSymbols; ++dslot) {
+        const std::uint32_t dextra = dslot / 2 - 1;
+        const std::uint64_t base = std::uint64_t{2u | (dslot & 1)} << dextra;
+        if (d < base || d >= base + (std::uint64_t{1} << dextra))
+            continue;
+        const auto value = static_cast<std::uint32_t>(d - base);
+        m_block.put(dslot, kDistBits);
+        if (dextra >= 4) {
+            m_block.put(value >> 4, dextra - 4);
+            m_block.put(value & 15, kLowBits);
+        } else {
+            m_block.put(value, dextra);
+        }
+        return;
+    }
+}
+
+void LzStreamWriter::deltaFilter(std::uint32_t offset, std::uint32_t length, std::uint32_t channels)
+{
+    m_block.put(256, kMainBits);
+    number(offset);
+    number(length);
+    m_block.put(0, 3); // DELTA
+    m_block.put(channels - 1, 5);
+}
+
+void LzStreamWriter::endBlock()
+{
+    Bits block;
+    const bool tables = !m_tablesWritten;
+    if (tables) {
+        for (std::uint32_t i = 0; i < kLevelSymbols; ++i)
+            block.put(kLevelBits, 4);
+        const std::pair<std::uint32_t, std::uint32_t> runs[] = {
+            {kMainSymbols, kMainBits}, {kDistSymbols, kDistBits},
+            {kLowSymbols, kLowBits}, {kLenSymbols, kLenBits}};
+        for (const auto &[symbols, bits] : runs)
+            for (std::uint32_t i = 0; i < symbols; ++i)
+                block.put(bits, kLevelBits);
+        m_tablesWritten = true;
+    }
+    for (std::uint64_t i = 0; i < m_block.count; ++i)
+        block.put((m_block.bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+    m_block = {};
+    if (block.count == 0)
+        block.put(0, 1);
+
+    const auto size = static_cast<std::uint32_t>(block.bytes.size());
+    const std::uint32_t lastBits = static_cast<std::uint32_t>(block.count - (size - 1) * 8ull);
+    const std::uint32_t sizeBytes = size < 0x100 ? 1 : size < 0x10000 ? 2 : 3;
+    // The last-block flag is set by finish() on the final header.
+    const std::uint8_t flags = static_cast<std::uint8_t>((lastBits - 1) | ((sizeBytes - 1) << 3) | (tables ? 0x80 : 0));
+    m_lastHeader = m_out.size();
+    m_out.push_back(flags);
+    m_out.push_back(static_cast<std::uint8_t>(0x5a ^ flags ^ size ^ (size >> 8) ^ (size >> 16)));
+    for (std::uint32_t i = 0; i < sizeBytes; ++i)
+        m_out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+    m_out.insert(m_out.end(), block.bytes.begin(), block.bytes.end());
+}
+
+std::vector<std::uint8_t> LzStreamWriter::finish()
+{
+    if (m_block.count > 0 || m_out.empty())
+        endBlock();
+    std::vector<std::uint8_t> out = m_out;
+    // Mark the last block: flag 0x40, and the checksum byte follows the flags.
+    out[m_lastHeader] ^= 0x40;
+    out[m_lastHeader + 1] ^= 0x40;
+    return out;
+}
+
+std::vector<std::uint8_t> deltaEncode(const std::vector<std::uint8_t> &plain, std::uint32_t channels)
+{
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t channel = 0; channel < channels; ++channel) {
+        std::uint8_t previous = 0;
+        for (std::size_t pos = channel; pos < plain.size(); pos += channels) {
+            out.push_back(static_cast<std::uint8_t>(previous - plain[pos]));
+            previous = plain[pos];
+        }
+    }
+    return out;
+}
+
+} // namespace tv::test
