@@ -6,7 +6,6 @@
 namespace tv::rar {
 
 namespace {
-constexpr std::uint32_t kBase = PpmAllocator::kUnitSize; // offset of the block's first byte
 constexpr std::uint32_t kPadding = 2 * PpmAllocator::kUnitSize;
 } // namespace
 
@@ -100,7 +99,7 @@ void PpmAllocator::glueFreeBlocks()
         const std::uint32_t p = *it;
         for (;;) {
             const std::uint32_t next = p + get16(p + 2) * kUnitSize;
-            if (next >= kBase + m_size || get16(next) != kStamp)
+            if (next >= end() || get16(next) != kStamp)
                 break;
             const auto found = where.find(next);
             if (found == where.end() || found->second == it

@@ -18,6 +18,7 @@ class PpmAllocator
 public:
     static constexpr std::uint32_t kUnitSize = 12;
     static constexpr std::size_t kIndexes = 38;
+    static constexpr std::uint32_t kBase = kUnitSize; // offset of the block's first byte
 
     PpmAllocator();
 
@@ -38,7 +39,7 @@ public:
     bool pushText(std::uint8_t symbol); // false when the text area is full
     void popText() { --m_text; }
     std::uint32_t unitsStart() const { return m_unitsStart; }
-    std::uint32_t end() const { return m_size; }
+    std::uint32_t end() const { return kBase + m_size; }
 
     std::uint8_t *at(std::uint32_t offset) { return m_heap.data() + offset; }
     std::uint8_t get8(std::uint32_t offset) const { return m_heap[offset]; }
