@@ -110,11 +110,16 @@ QProcess &LauncherFixture::startLauncher()
 
 QProcess &LauncherFixture::startLauncherAndWait()
 {
-    const qsizetype before = requestsTo("//update_content/getSmallPicContent.jsp").size();
+    const qsizetype asked = requestsTo("//update_content/getSmallPicContent.jsp").size();
+    const qsizetype started = players().size();
     QProcess &launcher = startLauncher();
+    // The player records itself on its own time, maybe after the cover list request.
     EXPECT_TRUE(waitUntil(
-        [&] { return requestsTo("//update_content/getSmallPicContent.jsp").size() > before; },
-        20000))
+        [&] {
+            return requestsTo("//update_content/getSmallPicContent.jsp").size() > asked
+                && players().size() > started;
+        },
+        30000))
         << "the launcher did not finish its start-up";
     return launcher;
 }

@@ -52,7 +52,7 @@ protected:
     // Starts a launcher; it runs until the test ends (or ends itself).
     QProcess &startLauncher();
     // Starts the launcher and waits until its start-up sequence has ended (the cover list was
-    // asked for).
+    // asked for) and its player has started.
     QProcess &startLauncherAndWait();
 
     // Sends one link command with toviread-link; its exit code.

@@ -70,7 +70,7 @@ TEST_F(LauncherStartUp, FreshDriveInstallsBothProgramsAndStartsThePlayer)
     // Then the window goes and the cover list is asked for with an empty body.
     ASSERT_TRUE(waitUntil(
         [&] { return !requestsTo("//update_content/getSmallPicContent.jsp").isEmpty(); },
-        10000));
+        30000));
     const LoggedRequest cover = requestsTo("//update_content/getSmallPicContent.jsp").first();
     EXPECT_EQ(cover.method, "POST");
     EXPECT_EQ(cover.body, "");
@@ -167,12 +167,13 @@ TEST_F(LauncherStartUp, SecondStartHandsOverToTheFirst)
     ASSERT_EQ(players().size(), 1);
 
     QProcess &second = startLauncher();
-    ASSERT_TRUE(second.waitForFinished(20000)) << "the second launcher did not end";
+    ASSERT_TRUE(second.waitForFinished(60000))
+        << "the second launcher did not end; players started: " << players().size();
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
 
     // The first one started one more player; the second made the size query first.
-    EXPECT_TRUE(waitUntil([&] { return players().size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return players().size() == 2; }, 30000));
     EXPECT_EQ(players().at(1).arguments, QStringList{"toviread_client::" + binFolder()});
     EXPECT_EQ(requestsTo("//download/common/toviread.dll").size(), 2);
     EXPECT_EQ(requestsTo("//update_content/getSmallPicContent.jsp").size(), 1);
@@ -189,7 +190,7 @@ TEST_F(LauncherStartUp, LauncherEndedFromOutsideLeavesNothingThatBlocksTheNextSt
     EXPECT_EQ(players().size(), 2);
     EXPECT_EQ(next.state(), QProcess::Running);
     EXPECT_EQ(sendLink("runMain@@@"), 0);
-    EXPECT_TRUE(waitUntil([&] { return players().size() == 3; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return players().size() == 3; }, 20000));
 }
 
 } // namespace

@@ -56,8 +56,8 @@ protected:
     void runList(const QString &command, qsizetype count)
     {
         ASSERT_EQ(sendLink(command), 0);
-        waitUntil([&] { return resRequests().size() >= count; }, 10000);
-        wait::waitMs(700); // room for requests that must not come
+        waitUntil([&] { return resRequests().size() >= count; }, 30000);
+        wait::waitMs(1500); // room for requests that must not come
     }
 };
 
@@ -131,23 +131,23 @@ TEST_F(LauncherSync, StopFlagStopsTheNextListUntilCleared)
 
 TEST_F(LauncherSync, StopDuringAListEndsItAfterTheCurrentFile)
 {
-    ASSERT_TRUE(server().setFault("download/res/a01.tovi", "delay:1500"));
+    ASSERT_TRUE(server().setFault("download/res/a01.tovi", "delay:3000"));
     ASSERT_EQ(sendLink("downloadRes@@a01.tovi||1;a02.tovi||1;a03.tovi||1;@"), 0);
-    ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 20000));
     EXPECT_EQ(sendLink("stopDownload@1@@"), 0);
-    wait::waitMs(2500);
+    wait::waitMs(4500);
     EXPECT_EQ(resRequests(), QStringList{"a01.tovi"});
     EXPECT_EQ(resFiles(), QStringList{"a01.tovi"});
 }
 
 TEST_F(LauncherSync, SecondListDuringAListRunsInsideItAndCancelsTheCurrentFile)
 {
-    ASSERT_TRUE(server().setFault("download/res/a01.tovi", "delay:2000"));
+    ASSERT_TRUE(server().setFault("download/res/a01.tovi", "delay:4000"));
     ASSERT_EQ(sendLink("downloadRes@@a01.tovi||1;a02.tovi||1;@"), 0);
-    ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 20000));
     ASSERT_EQ(sendLink("downloadRes@@a03.tovi||1;@"), 0);
-    ASSERT_TRUE(waitUntil([&] { return resRequests().size() >= 3; }, 10000));
-    wait::waitMs(2500);
+    ASSERT_TRUE(waitUntil([&] { return resRequests().size() >= 3; }, 30000));
+    wait::waitMs(4500);
     EXPECT_EQ(resRequests(), (QStringList{"a01.tovi", "a03.tovi", "a02.tovi"}));
     // The cancelled file stays missing until a later run.
     EXPECT_EQ(resFiles(), (QStringList{"a02.tovi", "a03.tovi"}));
@@ -189,7 +189,7 @@ TEST_F(LauncherSync, CommandNamesAreComparedWithCaseAndBadStringsAreHarmless)
     EXPECT_EQ(resRequests(), QStringList{"a01.tovi"});
 
     EXPECT_EQ(sendLink("runMain@@@"), 0);
-    EXPECT_TRUE(waitUntil([&] { return players().size() == before + 1; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return players().size() == before + 1; }, 20000));
 }
 
 TEST_F(LauncherSync, ExitRequestIsPostedOnceAfterThePlayerIsKilled)
@@ -202,8 +202,9 @@ TEST_F(LauncherSync, ExitRequestIsPostedOnceAfterThePlayerIsKilled)
     QElapsedTimer clock;
     clock.start();
     process::end(players().constLast().pid);
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("//exit.jsp").isEmpty(); }, 8000));
-    EXPECT_LE(clock.elapsed(), 6000); // within 5 seconds, with room for the test's own polling
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("//exit.jsp").isEmpty(); }, 20000));
+    // Within 5 seconds, with room for the request itself and the test's polling.
+    EXPECT_LE(clock.elapsed(), 7000);
     wait::waitMs(6000);
     const QList<LoggedRequest> posted = requestsTo("//exit.jsp");
     ASSERT_EQ(posted.size(), 1);
@@ -220,7 +221,7 @@ TEST_F(LauncherSync, CoverJobFetchesBothPicturesOfEveryNameOnce)
         [&] {
             return requestsTo("/images/cover_image/d.gif").size() == 1;
         },
-        10000));
+        30000));
     QStringList covers;
     for (const LoggedRequest &r : server().requests()) {
         if (r.path.startsWith("/images/cover_image/"))

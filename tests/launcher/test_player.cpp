@@ -7,6 +7,10 @@
 
 int main(int argc, char **argv)
 {
+    // Hold no pipe of the test run open while waiting.
+    std::freopen("/dev/null", "r", stdin);
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
     if (const char *log = std::getenv("TOVIREAD_TEST_PLAYER_LOG")) {
         if (FILE *out = std::fopen(log, "a")) {
             std::fprintf(out, "%ld", static_cast<long>(::getpid()));
