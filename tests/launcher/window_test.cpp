@@ -3,6 +3,7 @@
 
 #include "controls/download/bkdlcontrol.h"
 #include "tests/launcher/qt_printing.h"
+#include "tests/support/support.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -38,6 +39,7 @@ TEST(LauncherWindow, LayoutKindAndRoundedCorners)
         EXPECT_TRUE(control->ShowProgress());
 
         form.show();
+        form.grab().save(tv::test::artifactsDir() + "/launcher_window.png");
         const QRegion mask = form.mask();
         EXPECT_TRUE(mask.contains(QPoint(177, 36)));
         EXPECT_TRUE(mask.contains(QPoint(177, 0)));
