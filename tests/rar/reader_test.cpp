@@ -5,7 +5,6 @@
 
 #include "platform/rar/archive.h"
 
-#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <string>
@@ -14,23 +13,6 @@
 
 namespace tv::test {
 namespace {
-
-class Collect final : public rar::Sink
-{
-public:
-    bool write(const std::uint8_t *data, std::size_t size) override
-    {
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
-        m_size += size;
-        return true;
-    }
-    QString sha256() const { return QString::fromLatin1(m_hash.result().toHex()); }
-    std::size_t size() const { return m_size; }
-
-private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-    std::size_t m_size = 0;
-};
 
 TEST(Reader, SkippedSolidEntriesKeepTheDictionary)
 {
@@ -77,10 +59,10 @@ TEST(Reader, SkippedSolidEntriesKeepTheDictionary)
         ASSERT_TRUE(again->next(info));
         EXPECT_EQ(info.name, last.name);
         EXPECT_EQ(info.name, c.lastName);
-        Collect sink;
+        HashSink sink;
         ASSERT_TRUE(again->extract(sink)) << again->errorText();
         EXPECT_EQ(sink.size(), info.unpackedSize);
-        EXPECT_EQ(sink.sha256(), QLatin1String(c.lastSha256));
+        EXPECT_EQ(sink.sha256().toHex(), QByteArray(c.lastSha256));
         EXPECT_FALSE(again->extract(sink)) << "an entry extracts once";
     }
 }

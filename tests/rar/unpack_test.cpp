@@ -1,6 +1,7 @@
 // The RAR5 LZ decoder on streams long enough to wrap its window, with filters pending across
 // the wrap, in one stream and continued as a solid stream.
 #include "tests/rar/lz_stream.h"
+#include "tests/rar/rar_testing.h"
 
 #include "platform/rar/rar5/unpack.h"
 
@@ -30,23 +31,6 @@ public:
 private:
     std::vector<std::uint8_t> m_data;
     std::size_t m_pos = 0;
-};
-
-class HashSink final : public rar::Sink
-{
-public:
-    bool write(const std::uint8_t *data, std::size_t size) override
-    {
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
-        m_size += size;
-        return true;
-    }
-    QByteArray sha256() const { return m_hash.result(); }
-    std::size_t size() const { return m_size; }
-
-private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-    std::size_t m_size = 0;
 };
 
 QByteArray sha256(const std::vector<std::uint8_t> &data)

@@ -1,10 +1,9 @@
 #include "tools/pass/flat_extract.h"
 
 #include "platform/rar/archive.h"
+#include "platform/rar/file_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,47 +45,21 @@ private:
     fs::path m_path;
 };
 
-// Writes an entry to a new file; the descriptor is closed when it goes.
+// Writes an entry to a new file.
 class FileSink final : public rar::Sink
 {
 public:
-    explicit FileSink(const fs::path &path)
-        : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644))
-    {
-    }
-    ~FileSink()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileSink(const FileSink &) = delete;
-    FileSink &operator=(const FileSink &) = delete;
+    explicit FileSink(const fs::path &path) : m_file(rar::FileOutput::createNew(path.c_str())) {}
 
-    bool valid() const { return m_fd >= 0; }
-
+    bool valid() const { return m_file.isOpen(); }
     bool write(const std::uint8_t *data, std::size_t size) override
     {
-        while (size > 0) {
-            const ssize_t done = ::write(m_fd, data, size);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            size -= static_cast<std::size_t>(done);
-        }
-        return true;
+        return m_file.write(data, size);
     }
-
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
+    bool close() { return m_file.close(); }
 
 private:
-    int m_fd;
+    rar::FileOutput m_file;
 };
 
 ExtractResult failed(std::string message)

@@ -183,7 +183,7 @@ bool Unpacker::copyMatch(std::uint32_t length, std::uint64_t distance)
     return true;
 }
 
-bool Unpacker::emit(std::uint64_t from, std::uint64_t to)
+bool Unpacker::deliver(std::uint64_t from, std::uint64_t to)
 {
     while (from < to) {
         const std::uint64_t index = from & m_mask;
@@ -199,7 +199,7 @@ bool Unpacker::flush(bool final)
 {
     while (m_written < m_unpacked) {
         if (m_filters.empty()) {
-            if (!emit(m_written, m_unpacked))
+            if (!deliver(m_written, m_unpacked))
                 return false;
             m_written = m_unpacked;
             break;
@@ -211,7 +211,7 @@ bool Unpacker::flush(bool final)
         }
         if (filter.start > m_written) {
             const std::uint64_t to = std::min(filter.start, m_unpacked);
-            if (!emit(m_written, to))
+            if (!deliver(m_written, to))
                 return false;
             m_written = to;
             continue;

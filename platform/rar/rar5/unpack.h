@@ -45,7 +45,7 @@ private:
     // Hands unpacked data to the sink, through pending filters. At the end of the file
     // (final) a filter that reaches past the data is applied to what there is.
     bool flush(bool final);
-    bool emit(std::uint64_t from, std::uint64_t to);
+    bool deliver(std::uint64_t from, std::uint64_t to);
 
     BitInput m_input;
     Sink *m_sink = nullptr;

@@ -3,11 +3,11 @@
 #include "platform/rar/aes_cbc.h"
 #include "platform/rar/crc32.h"
 #include "platform/rar/file_input.h"
+#include "platform/rar/file_output.h"
 #include "platform/rar/rar5/crypto.h"
 #include "platform/rar/rar5/fields.h"
 #include "platform/rar/rar5/format.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,47 +29,29 @@ public:
     explicit OutputFile(const std::string &target) : m_target(target)
     {
         const std::filesystem::path path(target);
-        std::string pattern = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-        m_fd = ::mkstemp(pattern.data());
-        if (m_fd >= 0)
+        std::string pattern =
+            (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+        m_file = FileOutput(::mkstemp(pattern.data()));
+        if (m_file.isOpen())
             m_temp = pattern;
     }
     ~OutputFile()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
         if (!m_temp.empty())
             ::unlink(m_temp.c_str());
     }
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    bool valid() const { return m_fd >= 0; }
-
-    bool write(const std::uint8_t *data, std::size_t size)
-    {
-        while (size > 0) {
-            const ssize_t done = ::write(m_fd, data, size);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            size -= static_cast<std::size_t>(done);
-        }
-        return true;
-    }
+    bool valid() const { return m_file.isOpen(); }
+    bool write(const std::uint8_t *data, std::size_t size) { return m_file.write(data, size); }
     bool write(const std::vector<std::uint8_t> &bytes) { return write(bytes.data(), bytes.size()); }
 
     // Makes the archive visible under its own name.
     bool commit()
     {
-        if (::fchmod(m_fd, 0644) != 0 || ::fsync(m_fd) != 0 || ::close(m_fd) != 0) {
-            m_fd = -1;
-            return false;
-        }
-        m_fd = -1;
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        if (::fchmod(m_file.fd(), 0644) != 0 || ::fsync(m_file.fd()) != 0 || !m_file.close()
+            || ::rename(m_temp.c_str(), m_target.c_str()) != 0)
             return false;
         m_temp.clear();
         return true;
@@ -78,7 +60,7 @@ public:
 private:
     std::string m_target;
     std::string m_temp;
-    int m_fd = -1;
+    FileOutput m_file;
 };
 
 // Frames a header: CRC32, size, then type, flags, extra size and data size, fields, extra.
