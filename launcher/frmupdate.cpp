@@ -121,8 +121,7 @@ bool frmupdate::startUp()
 void frmupdate::updateProgram(const QString &url)
 {
     show();
-    installProgramFile(*bkDLControl1, url, m_store.root(),
-                                 Settings::current().updateKey());
+    installProgramFile(*bkDLControl1, url, m_store.root(), Settings::current().updateKey());
 }
 
 void frmupdate::checkPath()

@@ -65,10 +65,10 @@ KeyPair generate()
     QByteArray publicKey(kKeyBytes, '\0');
     size_t privateSize = kKeyBytes;
     size_t publicSize = kKeyBytes;
-    if (EVP_PKEY_get_raw_private_key(key.get(), reinterpret_cast<unsigned char *>(privateKey.data()),
-                                     &privateSize) <= 0
-        || EVP_PKEY_get_raw_public_key(key.get(), reinterpret_cast<unsigned char *>(publicKey.data()),
-                                       &publicSize) <= 0)
+    auto *privateOut = reinterpret_cast<unsigned char *>(privateKey.data());
+    auto *publicOut = reinterpret_cast<unsigned char *>(publicKey.data());
+    if (EVP_PKEY_get_raw_private_key(key.get(), privateOut, &privateSize) <= 0
+        || EVP_PKEY_get_raw_public_key(key.get(), publicOut, &publicSize) <= 0)
         return {};
     return {QString::fromLatin1(privateKey.toHex()), QString::fromLatin1(publicKey.toHex())};
 }

@@ -41,7 +41,8 @@ std::string describe(const QList<tv::test::LoggedRequest> &requests)
 {
     QString text;
     for (const auto &r : requests)
-        text += "\n  " + r.server + ' ' + r.method + ' ' + r.path + " ?" + r.query + " [" + r.body + ']';
+        text += "\n  " + r.server + ' ' + r.method + ' ' + r.path + " ?" + r.query + " ["
+            + r.body + ']';
     return text.toStdString();
 }
 
@@ -166,7 +167,7 @@ TEST(GetFileSize, FindsTheHeaderInAnyCaseFromTheHeadersAlone)
         {"X-Other: 5", "0", 0},
     };
     for (const Case &c : cases) {
-        HeaderServer server(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n")
+        HeaderServer server(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n")
                             + c.header + "\r\nConnection: close\r\n\r\n");
         // The body never arrives: only a routine that stops at the headers returns in time.
         QElapsedTimer clock;

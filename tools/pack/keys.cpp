@@ -48,7 +48,8 @@ int runSign(const QStringList &args)
     if (path.isEmpty())
         return fail(QStringLiteral("usage: sign FILE [--key HEX]"));
     if (key.isEmpty())
-        return fail(QStringLiteral("no private key: pass --key HEX or set %1").arg(kKeyEnvironment));
+        return fail(
+            QStringLiteral("no private key: pass --key HEX or set %1").arg(kKeyEnvironment));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
