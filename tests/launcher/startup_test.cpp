@@ -131,19 +131,26 @@ TEST_F(LauncherStartUp, OnlyAPlayerSignedWithTheUpdateKeyReplacesTheInstalledOne
     {
         const char *what;
         QByteArray sig;
+        const char *fault; // on the player's address, "" for none
         bool replaced;
     } cases[] = {
-        {"no signature", {}, false},
-        {"signed with another key", signWithOtherKey(offered), false},
-        {"signature of other bytes", signWithUpdateKey(installed), false},
-        {"truncated signature", signWithUpdateKey(offered).left(32), false},
-        {"signed with the update key", signWithUpdateKey(offered), true},
+        {"no signature", {}, "", false},
+        {"signed with another key", signWithOtherKey(offered), "", false},
+        {"signature of other bytes", signWithUpdateKey(installed), "", false},
+        {"truncated signature", signWithUpdateKey(offered).left(32), "", false},
+        {"download cut short", signWithUpdateKey(offered), "truncate:5000", false},
+        {"server error", signWithUpdateKey(offered), "status:500", false},
+        {"signed with the update key", signWithUpdateKey(offered), "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeDriveFile("toviread/toviread.dll", installed);
         writeDriveFile("toviread/pass.dll", "#!/bin/sh\n");
         serveProgram("toviread.dll", offered, c.sig);
+        ASSERT_TRUE(server().clearFaults());
+        if (*c.fault) {
+            ASSERT_TRUE(server().setFault("download/common/toviread.dll", c.fault));
+        }
         const qsizetype runsBefore = players().size();
         server().clearLog();
 
