@@ -85,5 +85,26 @@ TEST_F(Writer, PasswordOptionAndRefusals)
     EXPECT_EQ(QDir(m_root.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a.rar"});
 }
 
+TEST_F(Writer, NoTwoFilesOrArchivesShareAKeyStream)
+{
+    // The same content twice in one archive, and the same archive made twice: with a fresh
+    // IV per file and a fresh salt per archive no stretch of ciphertext repeats.
+    const QByteArray content = randomBytes(4096);
+    writeBytes(m_source + "/a.gif", content);
+    writeBytes(m_source + "/b.gif", content);
+    const QString first = m_root.path() + "/1.rar", second = m_root.path() + "/2.rar";
+    for (const QString &archive : {first, second})
+        ASSERT_EQ(runTool("toviread-pack", {"rar", archive, m_source + "/a.gif", m_source + "/b.gif",
+                                            "--password", "p"}),
+                  0);
+    const QByteArray one = fileBytes(first), two = fileBytes(second);
+    ASSERT_GT(one.size(), 2 * content.size());
+    for (qsizetype at = 0; at + 64 <= one.size(); at += 64) {
+        const QByteArray piece = one.mid(at, 64);
+        EXPECT_EQ(one.indexOf(piece, at + 64), -1) << "repeats at " << at;
+        EXPECT_EQ(two.indexOf(piece), -1) << "both archives hold the bytes at " << at;
+    }
+}
+
 } // namespace
 } // namespace tv::test
