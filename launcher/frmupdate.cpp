@@ -47,6 +47,8 @@ QFont songTi9()
 frmupdate::frmupdate(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       m_store(Store::current()),
+      m_clientServer(Settings::current().clientServer()),
+      m_downloadServer(Settings::current().downloadServer()),
       m_instance(QString::fromLatin1(kProgramName)),
       m_link(link::kLauncherApplication, link::kLauncherTopic,
              [this](const QString &command) { linkExecute(command); })
@@ -91,9 +93,7 @@ bool frmupdate::event(QEvent *event)
 
 bool frmupdate::startUp()
 {
-    const Settings &settings = Settings::current();
-    m_clientServer = settings.clientServer();
-    m_downloadServer = settings.downloadServer();
+    // The base addresses were set when the window was made.
     checkPath();
 
     // The extractor is fetched only when missing.

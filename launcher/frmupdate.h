@@ -57,14 +57,13 @@ private:
     // Shows the window and installs the program file at url when its signature verifies.
     void updateProgram(const QString &url);
 
+    // The launcher's state for its whole life.
     const Store m_store;
+    const QString m_clientServer;   // the client server base address
+    const QString m_downloadServer; // the download server base address
     InstanceLock m_instance;
     bool m_prevInstance = false;
     link::Server m_link;
-
-    // The launcher's state for its whole life.
-    QString m_clientServer;   // the client server base address
-    QString m_downloadServer; // the download server base address
     QString smallPicList;     // the cover list fetched at start-up
     qint64 playerProcessId = 0;
     qint16 stopFlag = 0;
