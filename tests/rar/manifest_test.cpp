@@ -23,18 +23,9 @@ struct ManifestCase
     QJsonArray files;
 };
 
-// The cases are listed before ctest's environment is in place (test discovery): then the
-// fixtures are looked for beside the source tree this test was built from.
-QString manifestFixtures()
-{
-    if (qEnvironmentVariableIsSet("TOVIREAD_FIXTURES") || qEnvironmentVariableIsSet("TOVIREAD_SOURCE"))
-        return fixturesDir();
-    return QStringLiteral(TOVIREAD_DEFAULT_FIXTURES);
-}
-
 std::vector<ManifestCase> loadManifest()
 {
-    QFile file(manifestFixtures() + "/rar/manifest.json");
+    QFile file(fixturesDir() + "/rar/manifest.json");
     if (!file.open(QIODevice::ReadOnly))
         return {ManifestCase{}};
     std::vector<ManifestCase> cases;

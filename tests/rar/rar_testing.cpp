@@ -9,25 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <gtest/gtest.h>
-
 namespace tv::test {
-
-namespace {
-// ctest is meant to pass TOVIREAD_SOURCE; where it does not arrive, the fixtures are looked
-// for beside the source tree the tests were built from.
-class SourceTree : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (!qEnvironmentVariableIsSet("TOVIREAD_SOURCE"))
-            qputenv("TOVIREAD_SOURCE", TOVIREAD_SOURCE_DIR);
-    }
-};
-[[maybe_unused]] ::testing::Environment *const kSourceTree =
-    ::testing::AddGlobalTestEnvironment(new SourceTree); // owned by GoogleTest
-} // namespace
 
 PassRun runPass(const QString &archive, const QString &dest, const QString &password)
 {
