@@ -3,7 +3,14 @@
 #include "tests/rar/lz_stream.h"
 #include "tests/rar/rar_testing.h"
 
+#include "platform/rar/crc32.h"
+#include "platform/rar/rar5/fields.h"
+#include "platform/rar/rar5/format.h"
 #include "platform/rar/rar5/unpack.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QCryptographicHash>
 
@@ -146,6 +153,67 @@ TEST(Unpack, CutStreamIsAnError)
     Unpacker unpacker;
     HashSink sink;
     EXPECT_NE(unpacker.unpack(source, sink, 1u << 20, false), Unpacker::Result::Ok);
+}
+
+// A plain RAR5 archive holding one compressed file whose packed data is stream.
+QByteArray archiveOf(const std::vector<std::uint8_t> &stream, const std::vector<std::uint8_t> &plain)
+{
+    using namespace rar::rar5;
+    auto header = [](std::uint64_t type, const std::vector<std::uint8_t> &fields,
+                     const std::uint64_t *dataSize) {
+        std::vector<std::uint8_t> body;
+        putVint(body, type);
+        putVint(body, dataSize ? std::uint64_t{HasData} : 0);
+        if (dataSize)
+            putVint(body, *dataSize);
+        body.insert(body.end(), fields.begin(), fields.end());
+        std::vector<std::uint8_t> sized;
+        putVint(sized, body.size());
+        sized.insert(sized.end(), body.begin(), body.end());
+        std::vector<std::uint8_t> out;
+        putU32(out, rar::crc32(0, sized.data(), sized.size()));
+        out.insert(out.end(), sized.begin(), sized.end());
+        return out;
+    };
+    std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
+    auto append = [&out](const std::vector<std::uint8_t> &bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    };
+    append(header(MainHeader, {0}, nullptr));
+    std::vector<std::uint8_t> fields;
+    putVint(fields, HasCrc);
+    putVint(fields, plain.size());
+    putVint(fields, 0x20);
+    putU32(fields, rar::crc32(0, plain.data(), plain.size()));
+    putVint(fields, 3u << 7); // method 3, 128 KB dictionary
+    putVint(fields, 0);
+    const std::string name = "data.bin";
+    putVint(fields, name.size());
+    fields.insert(fields.end(), name.begin(), name.end());
+    const std::uint64_t size = stream.size();
+    append(header(FileHeader, fields, &size));
+    append(stream);
+    append(header(EndHeader, {0}, nullptr));
+    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+}
+
+// An independent reader decodes the same streams: the test's writer and our decoder agree
+// with it on the format, not only with each other.
+TEST(Unpack, UnarReadsTheSameStreams)
+{
+    const QString unar = QStandardPaths::findExecutable("unar");
+    if (unar.isEmpty())
+        GTEST_SKIP() << "unar not installed (scripts/setup.sh installs it)";
+    Script script;
+    const std::vector<std::uint8_t> stream = script.make(3u << 20, 100000);
+    QTemporaryDir root;
+    writeBytes(root.path() + "/lz.rar", archiveOf(stream, script.output));
+    ASSERT_EQ(runTool(unar, {"-q", "-f", "-D", "-o", root.path() + "/unar", root.path() + "/lz.rar"}), 0);
+    EXPECT_EQ(QCryptographicHash::hash(fileBytes(root.path() + "/unar/data.bin"), QCryptographicHash::Sha256),
+              sha256(script.output));
+    const PassRun run = runPass(root.path() + "/lz.rar", root.path() + "/ours", "");
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
+    EXPECT_EQ(fileBytes(root.path() + "/ours/data.bin"), fileBytes(root.path() + "/unar/data.bin"));
 }
 
 } // namespace
