@@ -1,8 +1,9 @@
-// Extracts the largest compressed fixtures and a 50 MB archive of our writer, several times
-// each, with toviread-pass and with unar, and reports MB/s, each child's peak memory and the
+// Extracts the largest compressed fixtures, a 50 MB archive of our writer and a 30 MB RAR5
+// archive with LZ-compressed data (from the tests' stream writer), several times each, with toviread-pass and with unar, and reports MB/s, each child's peak memory and the
 // ratio of our time to unar's over the archives both read. Last line:
 //   rar: ratio=<ours/unar> (target <= 1.0)
 #include "platform/rar/rar5/writer.h"
+#include "tests/rar/lz_stream.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -100,18 +101,10 @@ double unpackedMegabytes(const fs::path &passProgram, const Archive &archive, co
     return static_cast<double>(total) / 1e6;
 }
 
-} // namespace
-
-int main()
+// A 50 MB page-like archive of our writer (half random, half repetitive data) and a 30 MB
+// RAR5 archive with compressed data.
+bool makeArchives(const fs::path &work, const fs::path &written, const fs::path &compressed)
 {
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    const fs::path pass = bin / "toviread-pass";
-    const char *fixturesEnv = std::getenv("TOVIREAD_FIXTURES");
-    const fs::path fixtures = fs::path(fixturesEnv ? fixturesEnv : TOVIREAD_FIXTURES_DIR) / "rar";
-    const fs::path work = fs::temp_directory_path() / ("bench_rar." + std::to_string(getpid()));
-    fs::create_directories(work);
-
-    // 50 MB of page-like data: half random (pictures, sound), half repetitive.
     const fs::path big = work / "big.bin";
     {
         std::ofstream out(big, std::ios::binary);
@@ -124,12 +117,46 @@ int main()
         }
     }
     std::string error;
-    const fs::path written = work / "writer-50mb.rar";
     if (!tv::rar::rar5::writeArchive(written.string(), {{big.string(), "big.bin"}}, "bench pw", error)) {
         std::fprintf(stderr, "bench_rar: %s\n", error.c_str());
-        return 1;
+        return false;
     }
     fs::remove(big);
+
+    {
+        tv::test::LzSample sample;
+        const std::vector<std::uint8_t> stream = sample.make(30u << 20, 100000);
+        const std::vector<std::uint8_t> archive = tv::test::rar5Archive(stream, sample.output, "lz.bin");
+        std::ofstream out(compressed, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(archive.data()), static_cast<std::streamsize>(archive.size()));
+    }
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path pass = bin / "toviread-pass";
+    const char *fixturesEnv = std::getenv("TOVIREAD_FIXTURES");
+    const fs::path fixtures = fs::path(fixturesEnv ? fixturesEnv : TOVIREAD_FIXTURES_DIR) / "rar";
+    const fs::path work = fs::temp_directory_path() / ("bench_rar." + std::to_string(getpid()));
+    fs::create_directories(work);
+
+    // Made in a child process: the children measured later start from this process's memory
+    // high-water mark, which must stay small.
+    const fs::path written = work / "writer-50mb.rar";
+    const fs::path compressed = work / "lz-30mb.rar";
+    const pid_t maker = fork();
+    if (maker == 0)
+        _exit(makeArchives(work, written, compressed) ? 0 : 1);
+    int status = 0;
+    if (maker < 0 || waitpid(maker, &status, 0) != maker || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_rar: cannot make the archives\n");
+        return 1;
+    }
 
     std::vector<Archive> archives;
     for (const char *name : {"rar_binary_data.rar", "FolderTest.rar", "rar_compress_normal.rar",
@@ -137,6 +164,7 @@ int main()
         if (fs::exists(fixtures / name))
             archives.push_back({fixtures / name, ""});
     }
+    archives.push_back({compressed, ""});
     archives.push_back({written, "bench pw"});
 
     const fs::path out = work / "out";

@@ -1,5 +1,11 @@
 #include "tests/rar/lz_stream.h"
 
+#include "platform/rar/crc32.h"
+#include "platform/rar/rar5/fields.h"
+#include "platform/rar/rar5/format.h"
+
+#include <algorithm>
+
 namespace tv::test {
 
 namespace {
@@ -31,12 +37,15 @@ void lengthSlot(std::uint32_t length, std::uint32_t &slot, std::uint32_t &extra,
 
 void LzStreamWriter::Bits::put(std::uint32_t value, std::uint32_t bits)
 {
-    for (std::uint32_t i = bits; i-- > 0;) {
-        if (count % 8 == 0)
+    while (bits > 0) {
+        const std::uint32_t free = 8 - count % 8;
+        if (free == 8)
             bytes.push_back(0);
-        if ((value >> i) & 1)
-            bytes.back() |= static_cast<std::uint8_t>(0x80 >> (count % 8));
-        ++count;
+        const std::uint32_t take = std::min(free, bits);
+        const std::uint32_t chunk = (value >> (bits - take)) & ((1u << take) - 1);
+        bytes.back() |= static_cast<std::uint8_t>(chunk << (free - take));
+        count += take;
+        bits -= take;
     }
 }
 
@@ -107,8 +116,10 @@ void LzStreamWriter::endBlock()
                 block.put(bits, kLevelBits);
         m_tablesWritten = true;
     }
-    for (std::uint64_t i = 0; i < m_block.count; ++i)
-        block.put((m_block.bytes[i / 8] >> (7 - i % 8)) & 1, 1);
+    for (std::uint64_t i = 0; i < m_block.count / 8; ++i)
+        block.put(m_block.bytes[i], 8);
+    if (const auto rest = static_cast<std::uint32_t>(m_block.count % 8))
+        block.put(m_block.bytes.back() >> (8 - rest), rest);
     m_block = {};
     if (block.count == 0)
         block.put(0, 1);
@@ -147,6 +158,97 @@ std::vector<std::uint8_t> deltaEncode(const std::vector<std::uint8_t> &plain, st
             previous = plain[pos];
         }
     }
+    return out;
+}
+
+std::vector<std::uint8_t> LzSample::make(std::size_t size, std::uint64_t maxDistance)
+{
+    LzStreamWriter lz;
+    output.clear();
+    auto keep = [this](std::uint8_t b, bool out) {
+        window.push_back(b);
+        if (out)
+            output.push_back(b);
+    };
+    while (output.size() < size) {
+        const std::uint32_t choice = random() % 100;
+        if (!straddle.empty() && window.size() > straddle.front() + 1000) {
+            const std::uint64_t distance = window.size() - (straddle.front() - 10);
+            straddle.erase(straddle.begin());
+            lz.match(50, distance);
+            for (std::uint32_t i = 0; i < 50; ++i)
+                keep(window[window.size() - distance], true);
+        } else if (choice < 1 && output.size() + 70000 < size) {
+            // A filtered region: the stream holds its DELTA form.
+            const std::uint32_t length = 40000 + random() % 30000;
+            std::vector<std::uint8_t> plain(length);
+            for (std::uint32_t i = 0; i < length; ++i)
+                plain[i] = static_cast<std::uint8_t>(i / 3 + (i % 3) * 50 + random() % 3);
+            lz.deltaFilter(0, length, 3);
+            for (const std::uint8_t b : deltaEncode(plain, 3)) {
+                lz.literal(b);
+                keep(b, false);
+            }
+            output.insert(output.end(), plain.begin(), plain.end());
+        } else if (choice < 50 || window.size() < 4) {
+            const std::uint32_t run = 1 + random() % 40;
+            for (std::uint32_t i = 0; i < run; ++i) {
+                const auto b = static_cast<std::uint8_t>(random() % 7 + 'a');
+                lz.literal(b);
+                keep(b, true);
+            }
+        } else {
+            const std::uint64_t reach = std::min<std::uint64_t>(window.size(), maxDistance);
+            const std::uint64_t distance = 1 + random() % reach;
+            const std::uint32_t length = 5 + random() % (choice < 95 ? 60 : 3000);
+            lz.match(length, distance);
+            for (std::uint32_t i = 0; i < length; ++i)
+                keep(window[window.size() - distance], true);
+        }
+        if (lz.pendingBytes() > 300000)
+            lz.endBlock();
+    }
+    return lz.finish();
+}
+
+std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t> &stream,
+                                      const std::vector<std::uint8_t> &plain, const std::string &name)
+{
+    using namespace rar::rar5;
+    auto header = [](std::uint64_t type, const std::vector<std::uint8_t> &fields,
+                     const std::uint64_t *dataSize) {
+        std::vector<std::uint8_t> body;
+        putVint(body, type);
+        putVint(body, dataSize ? std::uint64_t{HasData} : 0);
+        if (dataSize)
+            putVint(body, *dataSize);
+        body.insert(body.end(), fields.begin(), fields.end());
+        std::vector<std::uint8_t> sized;
+        putVint(sized, body.size());
+        sized.insert(sized.end(), body.begin(), body.end());
+        std::vector<std::uint8_t> out;
+        putU32(out, rar::crc32(0, sized.data(), sized.size()));
+        out.insert(out.end(), sized.begin(), sized.end());
+        return out;
+    };
+    std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
+    auto append = [&out](const std::vector<std::uint8_t> &bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    };
+    append(header(MainHeader, {0}, nullptr));
+    std::vector<std::uint8_t> fields;
+    putVint(fields, HasCrc);
+    putVint(fields, plain.size());
+    putVint(fields, 0x20);
+    putU32(fields, rar::crc32(0, plain.data(), plain.size()));
+    putVint(fields, 3u << 7); // method 3, 128 KB dictionary
+    putVint(fields, 0);
+    putVint(fields, name.size());
+    fields.insert(fields.end(), name.begin(), name.end());
+    const std::uint64_t size = stream.size();
+    append(header(FileHeader, fields, &size));
+    append(stream);
+    append(header(EndHeader, {0}, nullptr));
     return out;
 }
 

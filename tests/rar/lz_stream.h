@@ -5,6 +5,8 @@
 // what the decoder must turn back into the data the test chose.
 
 #include <cstdint>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace tv::test {
@@ -43,5 +45,23 @@ private:
 // The data DELTA stores for plain bytes: channel by channel, each byte as the difference
 // to the channel's previous byte.
 std::vector<std::uint8_t> deltaEncode(const std::vector<std::uint8_t> &plain, std::uint32_t channels);
+
+// Data made of literal runs, near and far matches and DELTA-filtered regions, with its stream.
+// `window` is what the decoder's window holds across a solid stream (filters change only
+// output), `output` what must come out of the last make().
+struct LzSample
+{
+    std::vector<std::uint8_t> window;
+    std::vector<std::uint8_t> output;
+    std::mt19937 random{2024};
+    // Stream positions to copy across with one match each (ends of the decoder's ring buffer).
+    std::vector<std::uint64_t> straddle;
+
+    std::vector<std::uint8_t> make(std::size_t size, std::uint64_t maxDistance);
+};
+
+// A plain RAR5 archive holding one file, name, compressed as stream (plain is its content).
+std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t> &stream,
+                                      const std::vector<std::uint8_t> &plain, const std::string &name);
 
 } // namespace tv::test
