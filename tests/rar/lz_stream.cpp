@@ -92,13 +92,15 @@ void LzStreamWriter::match(std::uint32_t length, std::uint64_t distance)
     }
 }
 
-void LzStreamWriter::deltaFilter(std::uint32_t offset, std::uint32_t length, std::uint32_t channels)
+void LzStreamWriter::filter(FilterType type, std::uint32_t offset, std::uint32_t length,
+                            std::uint32_t channels)
 {
     m_block.put(256, kMainBits);
     number(offset);
     number(length);
-    m_block.put(0, 3); // DELTA
-    m_block.put(channels - 1, 5);
+    m_block.put(static_cast<std::uint32_t>(type), 3);
+    if (type == FilterType::Delta)
+        m_block.put(channels - 1, 5);
 }
 
 void LzStreamWriter::endBlock()
@@ -178,13 +180,25 @@ std::vector<std::uint8_t> LzSample::make(std::size_t size, std::uint64_t maxDist
             lz.match(50, distance);
             for (std::uint32_t i = 0; i < 50; ++i)
                 keep(window[window.size() - distance], true);
+        } else if (codeFilters && choice < 1 && output.size() + 70000 < size) {
+            // Bytes rich in x86 CALL/JMP and ARM BL opcodes, under one of the code filters.
+            const std::uint32_t length = 20000 + random() % 30000;
+            const auto type = static_cast<LzStreamWriter::FilterType>(1 + random() % 3);
+            lz.filter(type, 0, length);
+            static constexpr std::uint8_t kOpcodes[] = {0xe8, 0xe9, 0xeb, 0x00, 0xff};
+            for (std::uint32_t i = 0; i < length; ++i) {
+                const auto b = static_cast<std::uint8_t>(
+                    random() % 4 == 0 ? kOpcodes[random() % 5] : random());
+                lz.literal(b);
+                keep(b, true);
+            }
         } else if (choice < 1 && output.size() + 70000 < size) {
             // A filtered region: the stream holds its DELTA form.
             const std::uint32_t length = 40000 + random() % 30000;
             std::vector<std::uint8_t> plain(length);
             for (std::uint32_t i = 0; i < length; ++i)
                 plain[i] = static_cast<std::uint8_t>(i / 3 + (i % 3) * 50 + random() % 3);
-            lz.deltaFilter(0, length, 3);
+            lz.filter(LzStreamWriter::FilterType::Delta, 0, length, 3);
             for (const std::uint8_t b : deltaEncode(plain, 3)) {
                 lz.literal(b);
                 keep(b, false);

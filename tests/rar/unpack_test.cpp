@@ -88,24 +88,40 @@ TEST(Unpack, CutStreamIsAnError)
 }
 
 // An independent reader decodes the same streams: the test's writer and our decoder agree
-// with it on the format, not only with each other.
+// with it on the format, not only with each other. With the code filters unar's result is
+// the only reference.
 TEST(Unpack, UnarReadsTheSameStreams)
 {
     const QString unar = QStandardPaths::findExecutable("unar");
     if (unar.isEmpty())
         GTEST_SKIP() << "unar not installed (scripts/setup.sh installs it)";
-    LzSample script;
-    const std::vector<std::uint8_t> stream = script.make(3u << 20, 100000);
-    QTemporaryDir root;
-    const std::vector<std::uint8_t> archive = rar5Archive(stream, script.output, "data.bin");
-    writeBytes(root.path() + "/lz.rar",
-               QByteArray(reinterpret_cast<const char *>(archive.data()), qsizetype(archive.size())));
-    ASSERT_EQ(runTool(unar, {"-q", "-f", "-D", "-o", root.path() + "/unar", root.path() + "/lz.rar"}), 0);
-    EXPECT_EQ(QCryptographicHash::hash(fileBytes(root.path() + "/unar/data.bin"), QCryptographicHash::Sha256),
-              sha256(script.output));
-    const PassRun run = runPass(root.path() + "/lz.rar", root.path() + "/ours", "");
-    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
-    EXPECT_EQ(fileBytes(root.path() + "/ours/data.bin"), fileBytes(root.path() + "/unar/data.bin"));
+    for (const bool codeFilters : {false, true}) {
+        SCOPED_TRACE(codeFilters ? "E8, E8E9 and ARM filters" : "DELTA filters");
+        LzSample sample;
+        sample.codeFilters = codeFilters;
+        const std::vector<std::uint8_t> stream = sample.make(3u << 20, 100000);
+        QTemporaryDir root;
+        const std::vector<std::uint8_t> archive = rar5Archive(stream, sample.output, "data.bin");
+        writeBytes(root.path() + "/lz.rar",
+                   QByteArray(reinterpret_cast<const char *>(archive.data()), qsizetype(archive.size())));
+        // The stored CRC is of `output`, which with code filters is not what comes out.
+        const QStringList unarArgs = {"-q", "-f", "-D", "-o", root.path() + "/unar", root.path() + "/lz.rar"};
+        const int unarExit = runTool(unar, unarArgs);
+        const QByteArray theirs = fileBytes(root.path() + "/unar/data.bin");
+        ASSERT_EQ(theirs.size(), qsizetype(sample.output.size()));
+        if (codeFilters) { // the filters did change the code
+            EXPECT_NE(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256), sha256(sample.output));
+        } else {
+            EXPECT_EQ(unarExit, 0);
+            EXPECT_EQ(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256), sha256(sample.output));
+        }
+
+        MemorySource source(stream);
+        Unpacker unpacker;
+        HashSink ours;
+        ASSERT_EQ(unpacker.unpack(source, ours, 128 * 1024, false), Unpacker::Result::Ok);
+        EXPECT_EQ(ours.sha256(), QCryptographicHash::hash(theirs, QCryptographicHash::Sha256));
+    }
 }
 
 } // namespace
