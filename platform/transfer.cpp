@@ -67,7 +67,12 @@ struct Transfer::Job
     bool followRequested = false;
 };
 
-Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager(this))
+void Transfer::LaterDelete::operator()(QObject *object) const
+{
+    object->deleteLater();
+}
+
+Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager)
 {
     // No cache object: every answer comes from the server.
     m_manager->setCache(nullptr);
@@ -265,10 +270,12 @@ void Transfer::onFinished(quint64 serial)
     }
     if (!report(serial, EndDownloadData, {}))
         return;
-    job = find(serial);
-    const auto node = m_jobs.extract(job->tag);
-    const std::unique_ptr<Job> &done = node.mapped();
-    emit completed(done->tag, done->data.size(), done->data);
+    // The job ends before the report: its receiver may destroy this object.
+    auto node = m_jobs.extract(find(serial)->tag);
+    const QString tag = node.key();
+    const QByteArray data = std::move(node.mapped()->data);
+    node = {};
+    emit completed(tag, data.size(), data);
 }
 
 } // namespace tv

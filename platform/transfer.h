@@ -82,7 +82,13 @@ private:
     bool report(quint64 serial, Status status, const QString &text);
     void fail(quint64 serial, const QString &text);
 
-    QNetworkAccessManager *m_manager; // child
+    // Deleted later, with its replies: a receiver may destroy this object while a reply is
+    // still inside one of its signals.
+    struct LaterDelete
+    {
+        void operator()(QObject *object) const;
+    };
+    std::unique_ptr<QNetworkAccessManager, LaterDelete> m_manager;
     std::map<QString, std::unique_ptr<Job>> m_jobs;
     quint64 m_nextSerial = 1;
 };

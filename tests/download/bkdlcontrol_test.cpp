@@ -621,6 +621,30 @@ TEST_F(DownloadTest, DestroyedDuringADownloadRaisesNothing)
     EXPECT_FALSE(QFileInfo::exists(target("a01.tovi")));
 }
 
+TEST_F(DownloadTest, DestroyedByItsOwnEventHandlerEndsQuietly)
+{
+    for (const char *event : {"DLConnected", "DLBeginDownload", "DLProgress", "DLComplete"}) {
+        SCOPED_TRACE(event);
+        auto *control = new bkDLControl;
+        QPointer<bkDLControl> guard(control);
+        control->setFileURL(url("download/res/a01.tovi"));
+        control->setSaveFilePath(m_folder.path());
+        const auto destroy = [&guard] { delete guard.data(); };
+        const QString name(event);
+        if (name == "DLConnected")
+            QObject::connect(control, &bkDLControl::DLConnected, destroy);
+        else if (name == "DLBeginDownload")
+            QObject::connect(control, &bkDLControl::DLBeginDownload, destroy);
+        else if (name == "DLProgress")
+            QObject::connect(control, &bkDLControl::DLProgress, destroy);
+        else
+            QObject::connect(control, &bkDLControl::DLComplete, destroy);
+        EXPECT_FALSE(control->BeginDownload(true) && guard);
+        EXPECT_TRUE(guard.isNull());
+        QTest::qWait(200);
+    }
+}
+
 TEST_F(DownloadTest, StartErrorShowsTheOneMessageBox)
 {
     m_control.setFileURL("ftp://127.0.0.1/a01.tovi");
