@@ -123,7 +123,8 @@ TEST(Pass, FailsCleanlyOnBadInput)
         const char *what;
         QString archive;
         QString password;
-        qint64 flipAt; // -1: archive used as it is
+        qint64 flipAt;   // byte to change, or -1
+        qint64 cut = 0;  // bytes to take off the end
     };
     const qint64 cryptSize = QFileInfo(fixture("rar5-psw.rar")).size();
     const qint64 crcSize = QFileInfo(fixture("rar5-crc.rar")).size();
@@ -137,17 +138,18 @@ TEST(Pass, FailsCleanlyOnBadInput)
         {"flipped byte in compressed data", fixture("rar5-crc.rar"), "", crcSize / 2},
         {"flipped byte in an encrypted header", fixture("rar5-hpsw.rar"), "password", 0x60},
         {"flipped byte in encrypted data", fixture("rar5-psw.rar"), "password", cryptSize / 2},
-        {"cut short", fixture("rar5-crc.rar"), "", -2},
+        {"cut short inside data", fixture("rar5-crc.rar"), "", -1, crcSize / 3},
+        // rar5-crc.rar ends with an 8-byte end header: without it the rest still parses.
+        {"cut short between headers", fixture("rar5-crc.rar"), "", -1, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir root;
         QString archive = c.archive;
-        if (c.flipAt != -1) {
+        if (c.flipAt != -1 || c.cut != 0) {
             QByteArray bytes = fileBytes(c.archive);
-            if (c.flipAt == -2)
-                bytes.chop(bytes.size() / 3);
-            else
+            bytes.chop(c.cut);
+            if (c.flipAt != -1)
                 bytes[c.flipAt] = static_cast<char>(bytes[c.flipAt] ^ 0x10);
             archive = root.path() + "/damaged.rar";
             writeBytes(archive, bytes);

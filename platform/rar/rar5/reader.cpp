@@ -455,8 +455,9 @@ bool Reader::next(EntryInfo &info)
         return false;
     m_entry.reset();
     while (!m_ended && m_error == Error::None) {
-        if (m_position >= m_file.size()) // no end header: tolerated, as other readers do
-            break;
+        // An archive cut short exactly between two headers would otherwise look complete.
+        if (m_position >= m_file.size())
+            return fail(Error::Format, "the archive ends without its end header");
         Block block;
         if (!readBlock(block))
             return false;
