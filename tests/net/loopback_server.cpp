@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+
 namespace tv::test {
 
 LoopbackServer::LoopbackServer() : m_server(std::make_unique<httplib::Server>())
@@ -23,7 +25,11 @@ bool LoopbackServer::start()
     if (m_port <= 0)
         return false;
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
-    return true;
+    // stop() has no effect before the thread listens: wait for it, so that the destructor
+    // always ends the thread.
+    for (int i = 0; i < 5000 && !m_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return m_server->is_running();
 }
 
 QString LoopbackServer::base() const
