@@ -1,6 +1,7 @@
 // Extracts the largest compressed fixtures, a 50 MB archive of our writer and a 30 MB RAR5
-// archive with LZ-compressed data (from the tests' stream writer), several times each, with toviread-pass and with unar, and reports MB/s, each child's peak memory and the
-// ratio of our time to unar's over the archives both read. Last line:
+// archive with LZ-compressed data (from the tests' stream writer), several times each, with
+// toviread-pass and with unar, and reports MB/s, each child's peak memory and the ratio of our
+// time to unar's over the archives both read. Last line:
 //   rar: ratio=<ours/unar> (target <= 1.0)
 #include "platform/rar/rar5/writer.h"
 #include "tests/rar/lz_stream.h"
@@ -117,7 +118,8 @@ bool makeArchives(const fs::path &work, const fs::path &written, const fs::path 
         }
     }
     std::string error;
-    if (!tv::rar::rar5::writeArchive(written.string(), {{big.string(), "big.bin"}}, "bench pw", error)) {
+    if (!tv::rar::rar5::writeArchive(
+            written.string(), {{big.string(), "big.bin"}}, "bench pw", error)) {
         std::fprintf(stderr, "bench_rar: %s\n", error.c_str());
         return false;
     }
@@ -126,9 +128,11 @@ bool makeArchives(const fs::path &work, const fs::path &written, const fs::path 
     {
         tv::test::LzSample sample;
         const std::vector<std::uint8_t> stream = sample.make(30u << 20, 100000);
-        const std::vector<std::uint8_t> archive = tv::test::rar5Archive(stream, sample.output, "lz.bin");
+        const std::vector<std::uint8_t> archive
+            = tv::test::rar5Archive(stream, sample.output, "lz.bin");
         std::ofstream out(compressed, std::ios::binary);
-        out.write(reinterpret_cast<const char *>(archive.data()), static_cast<std::streamsize>(archive.size()));
+        out.write(reinterpret_cast<const char*>(archive.data()),
+            static_cast<std::streamsize>(archive.size()));
     }
     return true;
 }

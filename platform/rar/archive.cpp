@@ -17,7 +17,8 @@ enum class Kind { Unknown, Rar4, Rar5 };
 
 Kind kindOf(const std::uint8_t *head, std::size_t size)
 {
-    static constexpr std::array<std::uint8_t, 8> kRar5 = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x01, 0x00};
+    static constexpr std::array<std::uint8_t, 8> kRar5
+        = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x01, 0x00};
     static constexpr std::array<std::uint8_t, 7> kRar4 = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x00};
     static constexpr std::array<std::uint8_t, 4> kRar14 = {'R', 'E', '~', '^'};
     auto startsWith = [&](const auto &signature) {

@@ -17,7 +17,8 @@ constexpr std::uint32_t kLowBits = 4, kLowSymbols = 16;
 constexpr std::uint32_t kLenBits = 6, kLenSymbols = 44;
 constexpr std::uint32_t kLevelBits = 5, kLevelSymbols = 20;
 
-void lengthSlot(std::uint32_t length, std::uint32_t &slot, std::uint32_t &extra, std::uint32_t &rest)
+void lengthSlot(
+    std::uint32_t length, std::uint32_t& slot, std::uint32_t& extra, std::uint32_t& rest)
 {
     if (length < 10) {
         slot = length - 2;
@@ -130,7 +131,8 @@ void LzStreamWriter::endBlock()
     const std::uint32_t lastBits = static_cast<std::uint32_t>(block.count - (size - 1) * 8ull);
     const std::uint32_t sizeBytes = size < 0x100 ? 1 : size < 0x10000 ? 2 : 3;
     // The last-block flag is set by finish() on the final header.
-    const std::uint8_t flags = static_cast<std::uint8_t>((lastBits - 1) | ((sizeBytes - 1) << 3) | (tables ? 0x80 : 0));
+    const std::uint8_t flags
+        = static_cast<std::uint8_t>((lastBits - 1) | ((sizeBytes - 1) << 3) | (tables ? 0x80 : 0));
     m_lastHeader = m_out.size();
     m_out.push_back(flags);
     m_out.push_back(static_cast<std::uint8_t>(0x5a ^ flags ^ size ^ (size >> 8) ^ (size >> 16)));
@@ -150,7 +152,8 @@ std::vector<std::uint8_t> LzStreamWriter::finish()
     return out;
 }
 
-std::vector<std::uint8_t> deltaEncode(const std::vector<std::uint8_t> &plain, std::uint32_t channels)
+std::vector<std::uint8_t> deltaEncode(
+    const std::vector<std::uint8_t>& plain, std::uint32_t channels)
 {
     std::vector<std::uint8_t> out;
     for (std::uint32_t channel = 0; channel < channels; ++channel) {
@@ -225,8 +228,8 @@ std::vector<std::uint8_t> LzSample::make(std::size_t size, std::uint64_t maxDist
     return lz.finish();
 }
 
-std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t> &stream,
-                                      const std::vector<std::uint8_t> &plain, const std::string &name)
+std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t>& stream,
+    const std::vector<std::uint8_t>& plain, const std::string& name)
 {
     using namespace rar::rar5;
     auto header = [](std::uint64_t type, const std::vector<std::uint8_t> &fields,

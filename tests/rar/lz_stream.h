@@ -46,7 +46,8 @@ private:
 
 // The data DELTA stores for plain bytes: channel by channel, each byte as the difference
 // to the channel's previous byte.
-std::vector<std::uint8_t> deltaEncode(const std::vector<std::uint8_t> &plain, std::uint32_t channels);
+std::vector<std::uint8_t> deltaEncode(
+    const std::vector<std::uint8_t>& plain, std::uint32_t channels);
 
 // Data made of literal runs, near and far matches and DELTA-filtered regions, with its stream.
 // `window` is what the decoder's window holds across a solid stream (filters change only
@@ -66,7 +67,7 @@ struct LzSample
 };
 
 // A plain RAR5 archive holding one file, name, compressed as stream (plain is its content).
-std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t> &stream,
-                                      const std::vector<std::uint8_t> &plain, const std::string &name);
+std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t>& stream,
+    const std::vector<std::uint8_t>& plain, const std::string& name);
 
 } // namespace tv::test

@@ -29,7 +29,8 @@ std::vector<ManifestCase> loadManifest()
     if (!file.open(QIODevice::ReadOnly))
         return {ManifestCase{}};
     std::vector<ManifestCase> cases;
-    const QJsonArray archives = QJsonDocument::fromJson(file.readAll()).object()["archives"].toArray();
+    const QJsonArray archives
+        = QJsonDocument::fromJson(file.readAll()).object()["archives"].toArray();
     for (const QJsonValue &value : archives) {
         const QJsonObject a = value.toObject();
         cases.push_back({a["archive"].toString(), a["password"].toString(), a["files"].toArray()});
@@ -92,7 +93,8 @@ TEST_P(Manifest, ExtractsExactlyTheListedFiles)
 
 std::string caseName(const ::testing::TestParamInfo<ManifestCase> &info)
 {
-    std::string name = info.param.archive.isEmpty() ? "NoManifest" : info.param.archive.toStdString();
+    std::string name
+        = info.param.archive.isEmpty() ? "NoManifest" : info.param.archive.toStdString();
     // "rar5-solid.rar" and "rar5_solid.rar" both exist: "-" becomes "X".
     for (char &ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch)))

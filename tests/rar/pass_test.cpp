@@ -25,7 +25,8 @@ QString fixture(const QString &name)
 // Only dest (and what is in it) may exist under root after a run.
 QStringList outsideDest(const QString &root, const QString &destName)
 {
-    return treeOf(root).filter(QRegularExpression("^(?!" + QRegularExpression::escape(destName) + "(/|$))"));
+    return treeOf(root).filter(
+        QRegularExpression("^(?!" + QRegularExpression::escape(destName) + "(/|$))"));
 }
 
 TEST(PassCommandLine, AcceptsThePlayersForms)
@@ -37,17 +38,18 @@ TEST(PassCommandLine, AcceptsThePlayersForms)
     };
     const Case cases[] = {
         {{"e", "-O+", "-hpmarblecanyons640517", "/s/res/abc.tovi", "/s/temp/abc/"},
-         "/s/res/abc.tovi", "/s/temp/abc", "marblecanyons640517"},
+            "/s/res/abc.tovi", "/s/temp/abc", "marblecanyons640517"},
         // Quotes kept in the arguments; the Windows escape rule turns \" into a bare ".
-        {{"e", "-O+", "-hppw", "\"/s/res/abc.tovi\"", "\"/s/temp/abc\\\""},
-         "/s/res/abc.tovi", "/s/temp/abc", "pw"},
+        {{"e", "-O+", "-hppw", "\"/s/res/abc.tovi\"", "\"/s/temp/abc\\\""}, "/s/res/abc.tovi",
+            "/s/temp/abc", "pw"},
         {{"e", "-O+", "-hppw", "/s/a b.tovi", "/s/temp/a b\\"}, "/s/a b.tovi", "/s/temp/a b", "pw"},
         // The whole command as one argument, two spaces between the paths.
-        {{"e -O+ -hppw \"/s/res/abc.tovi\"  \"/s/temp/abc\\\""}, "/s/res/abc.tovi", "/s/temp/abc", "pw"},
+        {{"e -O+ -hppw \"/s/res/abc.tovi\"  \"/s/temp/abc\\\""}, "/s/res/abc.tovi", "/s/temp/abc",
+            "pw"},
         {{"e", "-O+", "-hp", "/a.rar", "/d"}, "/a.rar", "/d", ""},
         {{"e", "-O+", "-hppw", "d:\\toviread\\res\\abc.tovi", "d:\\toviread\\temp\\abc\\"},
-         Store::current().localPath("d:\\toviread\\res\\abc.tovi"),
-         Store::current().localPath("d:\\toviread\\temp\\abc"), "pw"},
+            Store::current().localPath("d:\\toviread\\res\\abc.tovi"),
+            Store::current().localPath("d:\\toviread\\temp\\abc"), "pw"},
     };
     for (const Case &c : cases) {
         const auto line = pass::parseCommandLine(c.args);
@@ -85,7 +87,8 @@ TEST(Pass, LinkEntriesWriteNothingOutsideDest)
     TV_REQUIRE_FIXTURES("rar/rar5-evil-symlink-traversal.rar");
     // "up" links to "..", then "up/pwned.txt" would land beside dest.
     QTemporaryDir root;
-    const PassRun run = runPass(fixture("rar5-evil-symlink-traversal.rar"), root.path() + "/out/", "");
+    const PassRun run
+        = runPass(fixture("rar5-evil-symlink-traversal.rar"), root.path() + "/out/", "");
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
     EXPECT_EQ(outsideDest(root.path(), "out"), QStringList());
     for (const QString &path : treeOf(root.path()))

@@ -41,8 +41,8 @@ int runTool(const QString &program, const QStringList &args, const QStringList &
 QMap<QString, FileFacts> folderFacts(const QString &dir)
 {
     QMap<QString, FileFacts> facts;
-    const QFileInfoList entries =
-        QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(dir).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &info : entries) {
         FileFacts f;
         if (info.isFile() && !info.isSymLink()) {

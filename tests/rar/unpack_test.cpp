@@ -103,17 +103,20 @@ TEST(Unpack, UnarReadsTheSameStreams)
         QTemporaryDir root;
         const std::vector<std::uint8_t> archive = rar5Archive(stream, sample.output, "data.bin");
         writeBytes(root.path() + "/lz.rar",
-                   QByteArray(reinterpret_cast<const char *>(archive.data()), qsizetype(archive.size())));
+            QByteArray(reinterpret_cast<const char*>(archive.data()), qsizetype(archive.size())));
         // The stored CRC is of `output`, which with code filters is not what comes out.
-        const QStringList unarArgs = {"-q", "-f", "-D", "-o", root.path() + "/unar", root.path() + "/lz.rar"};
+        const QStringList unarArgs
+            = {"-q", "-f", "-D", "-o", root.path() + "/unar", root.path() + "/lz.rar"};
         const int unarExit = runTool(unar, unarArgs);
         const QByteArray theirs = fileBytes(root.path() + "/unar/data.bin");
         ASSERT_EQ(theirs.size(), qsizetype(sample.output.size()));
         if (codeFilters) { // the filters did change the code
-            EXPECT_NE(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256), sha256(sample.output));
+            EXPECT_NE(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256),
+                sha256(sample.output));
         } else {
             EXPECT_EQ(unarExit, 0);
-            EXPECT_EQ(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256), sha256(sample.output));
+            EXPECT_EQ(QCryptographicHash::hash(theirs, QCryptographicHash::Sha256),
+                sha256(sample.output));
         }
 
         MemorySource source(stream);

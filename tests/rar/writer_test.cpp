@@ -68,14 +68,17 @@ TEST_F(Writer, RoundTripsThroughOurExtractorAndUnar)
     const QString unar = QStandardPaths::findExecutable("unar");
     if (unar.isEmpty())
         GTEST_SKIP() << "unar not installed (scripts/setup.sh installs it)";
-    ASSERT_EQ(runTool(unar, {"-q", "-f", "-D", "-p", password, "-o", m_root.path() + "/unar", archive}), 0);
+    ASSERT_EQ(
+        runTool(unar, {"-q", "-f", "-D", "-p", password, "-o", m_root.path() + "/unar", archive}),
+        0);
     EXPECT_EQ(folderFacts(m_root.path() + "/unar"), expected);
 }
 
 TEST_F(Writer, PasswordOptionAndRefusals)
 {
     const QString archive = m_root.path() + "/a.rar";
-    ASSERT_EQ(runTool("toviread-pack", QStringList{"rar", archive, m_paths[1], "--password", "p"}), 0);
+    ASSERT_EQ(
+        runTool("toviread-pack", QStringList {"rar", archive, m_paths[1], "--password", "p"}), 0);
     EXPECT_EQ(runPass(archive, m_root.path() + "/out", "p").exitCode, 0);
     EXPECT_EQ(folderFacts(m_root.path() + "/out").keys(), QStringList{"one.mp3"});
 
@@ -94,9 +97,10 @@ TEST_F(Writer, NoTwoFilesOrArchivesShareAKeyStream)
     writeBytes(m_source + "/b.gif", content);
     const QString first = m_root.path() + "/1.rar", second = m_root.path() + "/2.rar";
     for (const QString &archive : {first, second})
-        ASSERT_EQ(runTool("toviread-pack", {"rar", archive, m_source + "/a.gif", m_source + "/b.gif",
-                                            "--password", "p"}),
-                  0);
+        ASSERT_EQ(
+            runTool("toviread-pack",
+                {"rar", archive, m_source + "/a.gif", m_source + "/b.gif", "--password", "p"}),
+            0);
     const QByteArray one = fileBytes(first), two = fileBytes(second);
     ASSERT_GT(one.size(), 2 * content.size());
     for (qsizetype at = 0; at + 64 <= one.size(); at += 64) {

@@ -398,7 +398,8 @@ bool Reader::parseFile(const Block &block, Entry &entry)
             entry.redirection = r.vint();
             r.vint(); // flags
             const std::uint64_t targetSize = r.vint();
-            entry.target = r.text(static_cast<std::size_t>(std::min<std::uint64_t>(targetSize, r.remaining())));
+            entry.target = r.text(
+                static_cast<std::size_t>(std::min<std::uint64_t>(targetSize, r.remaining())));
         }
         if (r.failed())
             return fail(Error::Format, "damaged file header");
@@ -510,8 +511,8 @@ bool Reader::unpackData(const DataSpec &data, Sink *sink, const std::string &nam
         std::array<std::uint8_t, 64 * 1024> buffer{};
         std::uint64_t left = limit;
         while (left > 0) {
-            const std::ptrdiff_t got =
-                stream.read(buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left)));
+            const std::ptrdiff_t got = stream.read(buffer.data(),
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left)));
             if (got < 0)
                 return fail(Error::Open, "cannot read the archive");
             if (got == 0)

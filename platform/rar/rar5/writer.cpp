@@ -222,7 +222,8 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
         Crc32 again;
         std::uint64_t left = size;
         while (left > 0) {
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+            const std::size_t want
+                = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
             if (!input.readExact(buffer.data(), want)) {
                 error = "cannot read " + file.path;
                 return false;
@@ -231,7 +232,8 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
             const std::size_t padded = (want + 15) & ~std::size_t{15};
             std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(want),
                       buffer.begin() + static_cast<std::ptrdiff_t>(padded), 0);
-            if (!cipher.update(buffer.data(), buffer.data(), padded) || !out.write(buffer.data(), padded))
+            if (!cipher.update(buffer.data(), buffer.data(), padded)
+                || !out.write(buffer.data(), padded))
                 return writeFailed();
             left -= want;
         }
