@@ -49,11 +49,4 @@ bool AesCbc::update(const std::uint8_t *in, std::uint8_t *out, std::size_t size)
     return true;
 }
 
-bool AesCbc::reset(std::span<const std::uint8_t> iv)
-{
-    if (!m_ctx || iv.size() != kBlock)
-        return false;
-    return EVP_CipherInit_ex(m_ctx.get(), nullptr, nullptr, nullptr, iv.data(), -1) == 1;
-}
-
 } // namespace tv::rar

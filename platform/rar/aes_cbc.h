@@ -30,9 +30,6 @@ public:
     // Transforms size bytes (a multiple of kBlock) from in to out; in == out is allowed.
     bool update(const std::uint8_t *in, std::uint8_t *out, std::size_t size);
 
-    // Starts a new chain with the same key and a new IV.
-    bool reset(std::span<const std::uint8_t> iv);
-
 private:
     struct Free
     {

@@ -83,14 +83,4 @@ void putU32(std::vector<std::uint8_t> &out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-std::size_t vintSize(std::uint64_t value)
-{
-    std::size_t size = 1;
-    while (value >= 0x80) {
-        value >>= 7;
-        ++size;
-    }
-    return size;
-}
-
 } // namespace tv::rar::rar5

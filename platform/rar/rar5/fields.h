@@ -39,6 +39,5 @@ private:
 // Appends fields to a byte vector.
 void putVint(std::vector<std::uint8_t> &out, std::uint64_t value);
 void putU32(std::vector<std::uint8_t> &out, std::uint32_t value);
-std::size_t vintSize(std::uint64_t value);
 
 } // namespace tv::rar::rar5
