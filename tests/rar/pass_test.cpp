@@ -82,6 +82,28 @@ TEST(PassFlatName, KeepsTheLastComponentWhenItIsSafe)
         EXPECT_EQ(pass::flatName(stored), flat) << stored;
 }
 
+TEST(Pass, PlayerPathsOnDriveDAreMappedIntoTheStore)
+{
+    TV_REQUIRE_FIXTURES("rar/rar5-hpsw.rar");
+    // The player's own form, quotes kept. stderr stays empty on success and holds one line
+    // on failure.
+    QTemporaryDir drive;
+    QDir().mkpath(drive.path() + "/toviread/res");
+    QFile::copy(fixture("rar5-hpsw.rar"), drive.path() + "/toviread/res/abc.tovi");
+    const QStringList env = {"TOVIREAD_DRIVE=" + drive.path()};
+    const PassRun good = runPass("\"d:\\toviread\\res\\abc.tovi\"", "\"d:\\toviread\\temp\\abc\\\"",
+                                 "password", env);
+    EXPECT_EQ(good.exitCode, 0) << qPrintable(good.stderrText);
+    EXPECT_EQ(good.stderrText, QString());
+    EXPECT_FALSE(folderFacts(drive.path() + "/toviread/temp/abc").isEmpty());
+
+    const PassRun wrong = runPass("d:\\toviread\\res\\abc.tovi", "d:\\toviread\\temp\\xyz\\",
+                                  "wrong", env);
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_EQ(wrong.stderrText.count('\n'), 1) << qPrintable(wrong.stderrText);
+    EXPECT_FALSE(QFileInfo::exists(drive.path() + "/toviread/temp/xyz"));
+}
+
 TEST(Pass, LinkEntriesWriteNothingOutsideDest)
 {
     TV_REQUIRE_FIXTURES("rar/rar5-evil-symlink-traversal.rar");

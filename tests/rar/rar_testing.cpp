@@ -11,11 +11,22 @@
 
 namespace tv::test {
 
-PassRun runPass(const QString &archive, const QString &dest, const QString &password)
+namespace {
+QProcessEnvironment withAdded(const QStringList &environment)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    return env;
+}
+} // namespace
+
+PassRun runPass(const QString &archive, const QString &dest, const QString &password,
+                const QStringList &environment)
 {
     QProcess process;
-    process.start(binDir() + "/toviread-pass",
-                  {"e", "-O+", "-hp" + password, archive, dest});
+    process.setProcessEnvironment(withAdded(environment));
+    process.start(binDir() + "/toviread-pass", {"e", "-O+", "-hp" + password, archive, dest});
     PassRun run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
         return run;
@@ -27,10 +38,7 @@ PassRun runPass(const QString &archive, const QString &dest, const QString &pass
 int runTool(const QString &program, const QStringList &args, const QStringList &environment)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString &pair : environment)
-        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(withAdded(environment));
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program.contains('/') ? program : binDir() + "/" + program, args);
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)

@@ -18,8 +18,9 @@ struct PassRun
     QString stderrText;
 };
 
-// Runs toviread-pass e -O+ -hp<password> archive dest.
-PassRun runPass(const QString &archive, const QString &dest, const QString &password);
+// Runs toviread-pass e -O+ -hp<password> archive dest, with environment ("NAME=value") added.
+PassRun runPass(const QString &archive, const QString &dest, const QString &password,
+                const QStringList &environment = {});
 
 // Runs a program from build/bin; the exit code, or -1 when it did not finish.
 int runTool(const QString &program, const QStringList &args,

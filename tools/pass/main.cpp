@@ -10,6 +10,8 @@
 
 int main(int argc, char **argv)
 {
+    // stderr carries one line, the extractor's own: any note Qt might print is left out.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QCoreApplication app(argc, argv);
     const auto line = tv::pass::parseCommandLine(app.arguments().mid(1));
     if (!line) {
