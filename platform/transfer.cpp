@@ -67,11 +67,6 @@ struct Transfer::Job
     bool followRequested = false;
 };
 
-void Transfer::LaterDelete::operator()(QObject *object) const
-{
-    object->deleteLater();
-}
-
 Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager)
 {
     // No cache object: every answer comes from the server.
@@ -81,6 +76,22 @@ Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAcc
 Transfer::~Transfer()
 {
     m_jobs.clear();
+    // Destroyed by a receiver of a report: a reply is still inside one of its signals, so the
+    // manager and its replies go once control is back in the event loop.
+    if (m_delivering > 0)
+        m_manager.release()->deleteLater();
+}
+
+template <typename Emit>
+bool Transfer::deliver(Emit &&emitReport)
+{
+    const QPointer<Transfer> alive(this);
+    ++m_delivering;
+    emitReport();
+    if (!alive)
+        return false;
+    --m_delivering;
+    return true;
 }
 
 std::optional<Transfer::StartError> Transfer::start(const QString &url, const QString &tag)
@@ -157,9 +168,8 @@ bool Transfer::report(quint64 serial, Status status, const QString &text)
     if (!job)
         return false;
     // A receiver may destroy this object, cancel the job or start another under its tag.
-    const QPointer<Transfer> alive(this);
-    emit progress(job->tag, status, text, job->data.size(), job->total);
-    return alive && find(serial) != nullptr;
+    return deliver([&] { emit progress(job->tag, status, text, job->data.size(), job->total); })
+        && find(serial) != nullptr;
 }
 
 void Transfer::fail(quint64 serial, const QString &text)
@@ -171,7 +181,7 @@ void Transfer::fail(quint64 serial, const QString &text)
     const qint64 read = job->data.size();
     const qint64 total = job->total;
     m_jobs.erase(tag);
-    emit progress(tag, Error, text, read, total);
+    deliver([&] { emit progress(tag, Error, text, read, total); });
 }
 
 bool Transfer::onConnecting(quint64 serial)
@@ -275,7 +285,7 @@ void Transfer::onFinished(quint64 serial)
     const QString tag = node.key();
     const QByteArray data = std::move(node.mapped()->data);
     node = {};
-    emit completed(tag, data.size(), data);
+    deliver([&] { emit completed(tag, data.size(), data); });
 }
 
 } // namespace tv

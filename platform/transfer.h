@@ -82,13 +82,12 @@ private:
     bool report(quint64 serial, Status status, const QString &text);
     void fail(quint64 serial, const QString &text);
 
-    // Deleted later, with its replies: a receiver may destroy this object while a reply is
-    // still inside one of its signals.
-    struct LaterDelete
-    {
-        void operator()(QObject *object) const;
-    };
-    std::unique_ptr<QNetworkAccessManager, LaterDelete> m_manager;
+    // Runs one emission of a report; false when a receiver destroyed this object meanwhile.
+    template <typename Emit>
+    bool deliver(Emit &&emitReport);
+
+    std::unique_ptr<QNetworkAccessManager> m_manager; // no cache object
+    int m_delivering = 0; // reports being delivered now (nested)
     std::map<QString, std::unique_ptr<Job>> m_jobs;
     quint64 m_nextSerial = 1;
 };
