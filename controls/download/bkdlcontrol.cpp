@@ -157,8 +157,10 @@ bool bkDLControl::BeginDownload(bool Wait)
         return false;
     const QString tag = m_saveFileName;
     if (const auto error = m_transfer.start(m_fileURL, tag)) {
+        const QPointer<bkDLControl> self(this);
         failureEnding();
-        showStartError(*error);
+        if (self)
+            showStartError(*error);
         return false;
     }
     m_tag = tag;
