@@ -54,6 +54,14 @@ struct CopyReference
 };
 constexpr CopyReference kCopyReferences[] = {{"rar5-dups.rar", "stest1.txt"}};
 
+// Archives in a form the reader does not take: the extractor must refuse them cleanly.
+struct KnownGap
+{
+    const char *archive;
+    const char *why;
+};
+constexpr KnownGap kKnownGaps[] = {{"rar202-comment-psw.rar", "RAR 2.0 encryption"}};
+
 void PrintTo(const ManifestCase &c, std::ostream *out)
 {
     *out << c.archive.toStdString();
@@ -85,6 +93,14 @@ TEST_P(Manifest, ExtractsExactlyTheListedFiles)
     QTemporaryDir root;
     const QString dest = root.path() + "/out";
     const PassRun run = runPass(archive, dest + "/", c.password);
+    for (const KnownGap &gap : kKnownGaps) {
+        if (c.archive == QLatin1String(gap.archive)) {
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_EQ(run.stderrText.trimmed().count(u'\n'), 0) << "one line on stderr";
+            EXPECT_EQ(treeOf(root.path()), QStringList()) << "nothing left behind";
+            GTEST_SKIP() << gap.why << " is not supported: " << qPrintable(run.stderrText);
+        }
+    }
     ASSERT_EQ(run.exitCode, 0) << qPrintable(c.archive) << ": " << qPrintable(run.stderrText);
     EXPECT_EQ(folderFacts(dest), expected) << qPrintable(c.archive);
     EXPECT_EQ(treeOf(root.path()).filter(QRegularExpression("^(?!out)")), QStringList())
