@@ -3,7 +3,7 @@
 #include "art/artwork.h"
 #include "controls/image_element.h"
 #include "controls/knob.h"
-#include "controls/rounded_region.h"
+#include "platform/window_shape.h"
 #include "controls/rounding.h"
 #include "controls/vb_mouse.h"
 #include "platform/ansi.h"
@@ -210,7 +210,7 @@ void mm_checkbox::applySizeAndShape()
         m_surface = QImage(size, QImage::Format_RGB32);
         clearSurface();
     }
-    setMask(roundedRegion(size, m_roundedValue));
+    setMask(tv::roundedRegion(size, m_roundedValue, m_roundedValue));
     update();
 }
 

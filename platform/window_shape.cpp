@@ -1,22 +1,36 @@
 #include "platform/window_shape.h"
 
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tv {
 
 QRegion roundedRegion(QSize size, int ellipseWidth, int ellipseHeight)
 {
-    if (size.isEmpty())
+    const int width = size.width();
+    const int height = size.height();
+    if (width <= 0 || height <= 0)
         return {};
-    if (ellipseWidth <= 0 || ellipseHeight <= 0)
-        return QRegion(0, 0, size.width(), size.height());
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, size.width(), size.height()), ellipseWidth / 2.0,
-                        ellipseHeight / 2.0);
-    return QRegion(path.toFillPolygon().toPolygon());
+    const double radiusX = std::min(ellipseWidth, width) / 2.0;
+    const double radiusY = std::min(ellipseHeight, height) / 2.0;
+    if (radiusX <= 0 || radiusY <= 0)
+        return QRegion(0, 0, width, height);
+    QRegion region;
+    for (int y = 0; y < height; ++y) {
+        // Vertical distance of the row's centre from the corner ellipses' centres.
+        const double centre = y + 0.5;
+        const double dy = std::max({radiusY - centre, centre - (height - radiusY), 0.0});
+        const double ratio = std::min(dy / radiusY, 1.0);
+        const int inset =
+            static_cast<int>(std::lround(radiusX - radiusX * std::sqrt(1.0 - ratio * ratio)));
+        if (width - 2 * inset > 0)
+            region += QRect(inset, y, width - 2 * inset, 1);
+    }
+    return region;
 }
 
 void roundWindow(QWidget *window, int ellipseWidth, int ellipseHeight)

@@ -7,8 +7,9 @@ class QWidget;
 
 namespace tv {
 
-// A rectangle of size with rounded corners whose ellipses are ellipseWidth by ellipseHeight
-// pixels, as the system's rounded-rectangle region makes it.
+// The region of the rectangle (0, 0, size) whose corners are quarters of an ellipse
+// ellipseWidth by ellipseHeight pixels (a window shape). The ellipse is limited to the size;
+// 0 or less gives the plain rectangle.
 QRegion roundedRegion(QSize size, int ellipseWidth, int ellipseHeight);
 
 // Cuts window to its own size with rounded corners.
