@@ -4,8 +4,8 @@
 
 #include "launcher/requests.h"
 #include "platform/process.h"
+#include "platform/web_address.h"
 
-#include <QUrl>
 
 namespace tv::launcher {
 
@@ -13,11 +13,6 @@ namespace {
 
 // A command string: name "@" argument 1 "@" argument 2 "@" argument 3.
 constexpr qsizetype kCommandFields = 4;
-
-QString queryValue(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 } // namespace
 

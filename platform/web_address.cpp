@@ -25,4 +25,9 @@ bool isFetchable(const QUrl &address)
         && !address.host().isEmpty();
 }
 
+QString queryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 } // namespace tv

@@ -13,4 +13,8 @@ QUrl webAddress(const QString &text);
 // True for an absolute http or https address with a host: what the transfers can fetch.
 bool isFetchable(const QUrl &address);
 
+// A value for a query (a user id, a password): percent-encoded, so that no text taken from
+// a user or a server can change the shape of the query.
+QString queryValue(const QString &value);
+
 } // namespace tv

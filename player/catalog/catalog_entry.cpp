@@ -1,12 +1,11 @@
 #include "player/catalog/catalog_entry.h"
 
 #include "platform/settings.h"
+#include "platform/web_address.h"
 #include "player/catalog/frm_main.h"
 #include "player/catalog/link_client.h"
 #include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
-
-#include <QUrl>
 
 namespace tv {
 
@@ -17,8 +16,8 @@ void enterCatalog(std::unique_ptr<frmMain> &catalog, const QString &userId,
         catalog = std::make_unique<frmMain>();
         catalog->Form_Load();
     }
-    const QString query = QStringLiteral("keynumber=") + QUrl::toPercentEncoding(userId) +
-                          "&pass=" + QUrl::toPercentEncoding(password) + "&clientType=" +
+    const QString query = QStringLiteral("keynumber=") + queryValue(userId) + "&pass=" +
+                          queryValue(password) + "&clientType=" +
                           ProgramValues::kClientType;
     navigatePost(*catalog->WebBrowser1(),
                  Settings::current().clientServer() + "/register.jsp?" + query,

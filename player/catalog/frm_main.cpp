@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
+#include "platform/web_address.h"
 #include "player/animation/frm_web.h"
 #include "player/animation/screen_layout.h"
 #include "player/catalog/link_client.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QUrl>
 
 #include <cmath>
 #include <array>
@@ -51,10 +51,6 @@ const std::array kCommands{
                  [](frmMain &w, const QStringList &a) { w.OperateIsPlay(a[0]); }},
 };
 
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 } // namespace
 
@@ -195,8 +191,8 @@ void frmMain::exitSequence()
     ProgramValues &values = programValues();
     values.tray.remove(this);
     postRequest(Settings::current().clientServer() + "/exit.jsp?userType=" +
-                    ProgramValues::kClientType + "&keynumber=" + encoded(values.userId) +
-                    " &pass=" + encoded(values.password),
+                    ProgramValues::kClientType + "&keynumber=" + queryValue(values.userId) +
+                    " &pass=" + queryValue(values.password),
                 QString());
     m_download1->CancelDownload();
     m_download2->CancelDownload();

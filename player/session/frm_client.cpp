@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
+#include "platform/web_address.h"
 #include "platform/window_shape.h"
 #include "player/animation/frm_web.h"
 #include "player/session/delete_folder.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QUrl>
 
 namespace tv {
 
@@ -33,10 +33,6 @@ QRect twipsRect(int left, int top, int width, int height)
                  twipsToPixels(height));
 }
 
-QString encoded(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 } // namespace
 
@@ -142,8 +138,8 @@ void frmClient::login()
         return;
     }
     const QString answer = postRequest(Settings::current().clientServer() +
-                                           "/login.jsp?keynumber=" + encoded(id) + "&pass=" +
-                                           encoded(pw) + "&clientType=" +
+                                           "/login.jsp?keynumber=" + queryValue(id) + "&pass=" +
+                                           queryValue(pw) + "&clientType=" +
                                            ProgramValues::kClientType,
                                        QString());
     const double number = number::lenientValue(answer);
