@@ -1,14 +1,12 @@
 #include "platform/http.h"
 
 #include "platform/ansi.h"
+#include "platform/http_exchange.h"
 #include "platform/web_address.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -19,7 +17,7 @@ namespace tv {
 
 namespace {
 
-using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+using HeaderList = HttpHeaders;
 
 struct Exchange
 {
@@ -45,17 +43,6 @@ struct Outcome
 bool isRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// An answer arrived when the server sent a status line; errors Qt derives from the status
-// (404, 500, ...) still count as an answer, transport errors do not.
-bool answered(const QNetworkReply &reply)
-{
-    if (!reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        return false;
-    const auto error = reply.error();
-    return error == QNetworkReply::NoError
-        || (error >= QNetworkReply::ContentAccessDenied && error != QNetworkReply::ProtocolFailure);
 }
 
 // Looks the host up within the resolve time-out. True when it resolved; Qt's host cache then
@@ -84,28 +71,11 @@ bool resolveWithin(const QString &host, int ms, QString *error)
     return found;
 }
 
-QNetworkReply *issue(QNetworkAccessManager &manager, const Exchange &exchange)
-{
-    QNetworkRequest request(exchange.url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Sizes and bodies exactly as stored on the server: no transparent compression.
-    request.setRawHeader("Accept-Encoding", "identity");
-    for (const auto &[name, value] : exchange.headers)
-        request.setRawHeader(name, value);
-    const QByteArray method = exchange.method.toUpper();
-    if (method == "GET")
-        return manager.get(request);
-    if (method == "POST")
-        return manager.post(request, exchange.body);
-    if (method == "HEAD")
-        return manager.head(request);
-    return manager.sendCustomRequest(request, method, exchange.body);
-}
+constexpr int kMaxRedirects = 20;
 
-// Runs one exchange on the calling (worker) thread with its own manager and event loop.
-// Each phase arms the time-out its own budget allows; an expired phase aborts the request.
+// Runs one exchange on the calling (worker) thread with its own event loop, following
+// redirects as the MSXML classes do. Each phase arms the time-out its own budget allows; an
+// expired phase aborts the request.
 Outcome run(const Exchange &exchange)
 {
     Outcome out;
@@ -116,100 +86,87 @@ Outcome run(const Exchange &exchange)
     if (!resolveWithin(exchange.url.host(), exchange.timeouts.resolveMs, &out.error))
         return out;
 
-    QNetworkAccessManager manager;
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    QEventLoop loop;
-    QTimer phase;
-    phase.setSingleShot(true);
-    QString phaseName;
-    bool headersTaken = false;
+    HttpExchange::Request request{exchange.method.toUpper(), exchange.url, exchange.headers,
+                                  exchange.body};
+    for (int redirects = 0;; ++redirects) {
+        QEventLoop loop;
+        QTimer phase;
+        phase.setSingleShot(true);
+        QString phaseName;
+        bool headersTaken = false;
+        HttpExchange http(request);
 
-    const std::unique_ptr<QNetworkReply> reply(issue(manager, exchange));
-    const auto arm = [&](int ms, const char *name) {
-        if (ms > 0) {
-            phaseName = QString::fromLatin1(name);
-            phase.start(ms);
-        } else {
-            phase.stop();
-        }
-    };
-    const auto takeHeaders = [&] {
-        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        out.statusText =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        out.headers = reply->rawHeaderPairs();
-    };
-
-    QObject::connect(&phase, &QTimer::timeout, &loop, [&] {
-        out.error = phaseName + QStringLiteral(" time-out");
-        reply->abort();
-        loop.quit();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop,
-                     [&] { arm(exchange.timeouts.connectMs, "connect"); });
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop,
-                     [&](qint64 sent, qint64) {
-                         if (sent > 0)
-                             arm(exchange.timeouts.sendMs, "send");
-                     });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop,
-                     [&] { arm(exchange.timeouts.receiveMs, "receive"); });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool followed = isRedirect(status) && reply->hasRawHeader("Location");
-        if (exchange.headersOnly && !followed && !headersTaken) {
-            headersTaken = true;
-            takeHeaders();
-            out.bytesReceived = reply->bytesAvailable();
-            phase.stop();
-            reply->abort();
+        const auto arm = [&](int ms, const char *name) {
+            if (ms > 0) {
+                phaseName = QString::fromLatin1(name);
+                phase.start(ms);
+            } else {
+                phase.stop();
+            }
+        };
+        QObject::connect(&phase, &QTimer::timeout, &loop, [&] {
+            out.error = phaseName + QStringLiteral(" time-out");
+            http.abort();
             loop.quit();
-            return;
-        }
-        arm(exchange.timeouts.receiveMs, "receive");
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        if (headersTaken)
-            return;
-        const QByteArray chunk = reply->readAll();
-        out.bytesReceived += chunk.size();
-        out.body += chunk;
-        arm(exchange.timeouts.receiveMs, "receive");
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        });
+        QObject::connect(&http, &HttpExchange::requestSent, &loop,
+                         [&] { arm(exchange.timeouts.receiveMs, "receive"); });
+        QObject::connect(&http, &HttpExchange::headersArrived, &loop, [&] {
+            const bool redirect = isRedirect(http.status()) && !http.header("Location").isEmpty();
+            if (exchange.headersOnly && !redirect) {
+                headersTaken = true;
+                out.bytesReceived = http.bytesAvailable();
+                http.abort();
+                loop.quit();
+                return;
+            }
+            arm(exchange.timeouts.receiveMs, "receive");
+        });
+        QObject::connect(&http, &HttpExchange::readyRead, &loop, [&] {
+            const QByteArray chunk = http.readAll();
+            out.bytesReceived += chunk.size();
+            out.body += chunk;
+            arm(exchange.timeouts.receiveMs, "receive");
+        });
+        QObject::connect(&http, &HttpExchange::finished, &loop, &QEventLoop::quit);
 
-    arm(exchange.timeouts.connectMs, "connect");
-    if (!reply->isFinished())
+        // The connect budget runs until the request is out, then the receive budget between
+        // arrivals of the answer.
+        arm(exchange.timeouts.connectMs, "connect");
+        http.start();
         loop.exec();
-    phase.stop();
+        phase.stop();
 
-    if (headersTaken) {
+        if (!out.error.isEmpty())
+            return out;
+        if (!headersTaken && http.hasError()) {
+            out.error = http.errorString();
+            out.body.clear();
+            return out;
+        }
+        const QByteArray location = http.header("Location");
+        if (isRedirect(http.status()) && !location.isEmpty() && redirects < kMaxRedirects) {
+            const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
+            if (!isFetchable(target)) {
+                out.error = QStringLiteral("redirect without a usable target");
+                return out;
+            }
+            // A POST answered by 301, 302 or 303 goes on as a GET, as browsers and MSXML do.
+            if (http.status() != 307 && http.status() != 308 && request.method != "HEAD") {
+                request.method = "GET";
+                request.body.clear();
+            }
+            request.url = target;
+            out.body.clear();
+            out.bytesReceived = 0;
+            continue;
+        }
         out.completed = true;
+        out.status = http.status();
+        out.statusText = http.reasonPhrase();
+        out.headers = http.headers();
         return out;
     }
-    if (!out.error.isEmpty())
-        return out;
-    if (!reply->isFinished()) {
-        out.error = QStringLiteral("request did not finish");
-        return out;
-    }
-    const QByteArray rest = reply->readAll();
-    out.bytesReceived += rest.size();
-    out.body += rest;
-    bool announced = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
-    if (announced && exchange.method.toUpper() != "HEAD" && out.body.size() < length) {
-        // A connection that closes early ends the body without an error of its own.
-        out.error = QStringLiteral("connection closed before the end of the answer");
-        out.body.clear();
-    } else if (answered(*reply)) {
-        out.completed = true;
-        takeHeaders();
-    } else {
-        out.error = reply->errorString();
-        out.body.clear();
-    }
-    return out;
 }
 
 QByteArray charsetOf(const HeaderList &headers)

@@ -2,9 +2,8 @@
 
 #include "platform/web_address.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/http_exchange.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -27,13 +26,14 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// A reply that is no longer wanted: its reports are cut, then it is deleted, which stops
-// its request.
-void dropReply(QNetworkReply *reply, QObject *receiver)
+// An exchange that is no longer wanted: its reports are cut and its connection closed; it is
+// deleted later, since it may be inside one of its own signals.
+void dropReply(HttpExchange *reply, QObject *receiver)
 {
     if (!reply)
         return;
     QObject::disconnect(reply, nullptr, receiver, nullptr);
+    reply->abort();
     reply->deleteLater();
 }
 
@@ -49,7 +49,7 @@ struct Transfer::Job
     Job(const Job &) = delete;
     Job &operator=(const Job &) = delete;
 
-    void replaceReply(QNetworkReply *next)
+    void replaceReply(HttpExchange *next)
     {
         dropReply(reply, owner);
         reply = next;
@@ -58,7 +58,7 @@ struct Transfer::Job
     Transfer *owner;
     const QString tag;
     const quint64 serial;
-    QNetworkReply *reply = nullptr; // owned: dropped with the job
+    HttpExchange *reply = nullptr; // owned: dropped with the job
     QByteArray data;
     qint64 total = 0;
     int redirects = 0;
@@ -67,19 +67,13 @@ struct Transfer::Job
     bool followRequested = false;
 };
 
-Transfer::Transfer(QObject *parent) : QObject(parent), m_manager(new QNetworkAccessManager)
-{
-    // No cache object: every answer comes from the server.
-    m_manager->setCache(nullptr);
-}
+Transfer::Transfer(QObject *parent) : QObject(parent) {}
 
 Transfer::~Transfer()
 {
+    // Each exchange is closed now and deleted later: a report's receiver may destroy this
+    // object from inside one of an exchange's signals.
     m_jobs.clear();
-    // Destroyed by a receiver of a report: a reply is still inside one of its signals, so the
-    // manager and its replies go once control is back in the event loop.
-    if (m_delivering > 0)
-        m_manager.release()->deleteLater();
 }
 
 template <typename Emit>
@@ -127,30 +121,23 @@ void Transfer::followRedirect(const QString &tag)
 
 void Transfer::issue(Job &job, const QUrl &url)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    // The bytes as stored, so that the announced length is the length delivered.
-    request.setRawHeader("Accept-Encoding", "identity");
-
-    job.replaceReply(m_manager->get(request));
+    // Every request goes to the server (this layer has no cache) for the bytes as stored.
+    auto *reply = new HttpExchange({"GET", url, {}, {}});
+    job.replaceReply(reply);
     job.data.clear();
     job.total = 0;
     job.connectingReported = false;
     job.headersSeen = false;
     job.followRequested = false;
 
-    QNetworkReply *reply = job.reply;
     const quint64 serial = job.serial;
-    connect(reply, &QNetworkReply::socketStartedConnecting, this,
-            [this, serial] { onConnecting(serial); });
-    connect(reply, &QNetworkReply::requestSent, this, [this, serial] { onConnecting(serial); });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, serial] { onMetaData(serial); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, serial] { onReadyRead(serial); });
-    connect(reply, &QNetworkReply::finished, this, [this, serial] { onFinished(serial); });
+    connect(reply, &HttpExchange::connecting, this, [this, serial] { onConnecting(serial); });
+    connect(reply, &HttpExchange::requestSent, this, [this, serial] { onConnecting(serial); });
+    connect(reply, &HttpExchange::headersArrived, this, [this, serial] { onMetaData(serial); });
+    connect(reply, &HttpExchange::readyRead, this, [this, serial] { onReadyRead(serial); });
+    connect(reply, &HttpExchange::finished, this, [this, serial] { onFinished(serial); });
+    // Reports never come from inside start(): the exchange begins from the event loop.
+    QMetaObject::invokeMethod(reply, &HttpExchange::start, Qt::QueuedConnection);
 }
 
 Transfer::Job *Transfer::find(quint64 serial)
@@ -205,11 +192,11 @@ void Transfer::onMetaData(quint64 serial)
         return;
     job = find(serial);
     job->headersSeen = true;
-    const QNetworkReply *reply = job->reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const HttpExchange *reply = job->reply;
+    const int status = reply->status();
 
     if (isRedirect(status)) {
-        const QUrl relative = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        const QUrl relative = QUrl::fromEncoded(reply->header("Location"));
         const QUrl target = reply->url().resolved(relative);
         if (relative.isEmpty() || !isFetchable(target)) {
             fail(serial, QStringLiteral("redirect without a usable target"));
@@ -230,18 +217,16 @@ void Transfer::onMetaData(quint64 serial)
         return;
     }
     if (status < 200 || status > 299) {
-        fail(serial, QStringLiteral("HTTP %1 %2").arg(status).arg(
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        fail(serial, QStringLiteral("HTTP %1 %2").arg(status).arg(reply->reasonPhrase()));
         return;
     }
 
-    const QByteArray type = reply->rawHeader("Content-Type").split(';').first().trimmed();
+    const QByteArray type = reply->header("Content-Type").split(';').first().trimmed();
     if (!type.isEmpty() && !report(serial, MimeTypeAvailable, QString::fromLatin1(type)))
         return;
     job = find(serial);
-    bool known = false;
-    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    job->total = known && length > 0 ? length : 0;
+    const qint64 length = reply->contentLength().value_or(0);
+    job->total = length > 0 ? length : 0;
     job->data.reserve(std::min(job->total, kReserveLimit));
     report(serial, BeginDownloadData, {});
 }
@@ -254,10 +239,7 @@ bool Transfer::onReadyRead(quint64 serial)
     const qint64 available = job->headersSeen ? job->reply->bytesAvailable() : 0;
     if (available <= 0)
         return true;
-    const qsizetype before = job->data.size();
-    job->data.resize(before + available);
-    const qint64 got = job->reply->read(job->data.data() + before, available);
-    job->data.resize(before + std::max<qint64>(got, 0));
+    job->data += job->reply->readAll();
     return report(serial, DownloadingData, {});
 }
 
@@ -266,8 +248,9 @@ void Transfer::onFinished(quint64 serial)
     Job *job = find(serial);
     if (!job)
         return;
-    if (job->reply->error() != QNetworkReply::NoError || !job->headersSeen) {
-        fail(serial, job->reply->errorString());
+    if (job->reply->hasError() || !job->headersSeen) {
+        fail(serial, job->reply->hasError() ? job->reply->errorString()
+                                            : QStringLiteral("no answer"));
         return;
     }
     if (!onReadyRead(serial))

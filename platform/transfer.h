@@ -9,9 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace tv {
 
 // Asynchronous transfers of URLs into memory, each named by a tag, reporting their progress
@@ -86,7 +83,6 @@ private:
     template <typename Emit>
     bool deliver(Emit &&emitReport);
 
-    std::unique_ptr<QNetworkAccessManager> m_manager; // no cache object
     int m_delivering = 0; // reports being delivered now (nested)
     std::map<QString, std::unique_ptr<Job>> m_jobs;
     quint64 m_nextSerial = 1;

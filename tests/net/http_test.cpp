@@ -120,6 +120,26 @@ TEST_F(HttpTest, TransportFailuresAreNotCompleted)
     }
 }
 
+TEST_F(HttpTest, RequestLineCarriesThePathAndQueryAsWritten)
+{
+    // Addresses are joined by plain concatenation: a doubled "/" after the host and one
+    // inside the path both reach the server as written.
+    const QString cases[] = {"/download/common/small.txt", "download//common/small.txt",
+                             "/download/common/small.txt?a=1&b=x%20y"};
+    for (const QString &path : cases) {
+        m_server->clearLog();
+        HttpRequest request;
+        request.open("GET", url(path));
+        ASSERT_TRUE(request.send()) << qPrintable(path);
+        EXPECT_EQ(request.responseText(), "hello") << qPrintable(path);
+        const auto log = m_server->requests();
+        ASSERT_EQ(log.size(), 1);
+        const qsizetype query = path.indexOf(u'?');
+        EXPECT_EQ(log[0].path, "/" + path.left(query < 0 ? path.size() : query));
+        EXPECT_EQ(log[0].query, query < 0 ? QString() : path.mid(query + 1));
+    }
+}
+
 TEST_F(HttpTest, ReceiveTimeOutEndsAWaitingRequest)
 {
     ASSERT_TRUE(m_server->setFault("download/slow", "delay:3000"));

@@ -29,7 +29,7 @@ class LoginAnswerServer
 public:
     explicit LoginAnswerServer(std::string answer) : m_answer(std::move(answer))
     {
-        m_server.Post("/login.jsp", [this](const httplib::Request &, httplib::Response &res) {
+        m_server.Post(R"(/+login\.jsp)", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content(m_answer, "text/plain");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");

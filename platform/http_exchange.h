@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QTcpSocket;
+
+namespace tv {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One HTTP/1.1 request and its answer, on a connection of its own that closes afterwards.
+// The request line carries the address's path and query exactly as written: the servers'
+// addresses are joined by plain concatenation and may hold a doubled "/" after the host,
+// which Qt's own network access would rewrite. Runs on the thread that owns it; its signals
+// come from that thread's event loop.
+class HttpExchange : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request
+    {
+        QByteArray method = "GET";
+        QUrl url;
+        HttpHeaders headers;
+        QByteArray body;
+    };
+
+    explicit HttpExchange(Request request, QObject *parent = nullptr);
+    ~HttpExchange() override;
+
+    // Looks the host up, connects and sends the request.
+    void start();
+    // Stops at once; no signal follows.
+    void abort();
+
+    QUrl url() const { return m_request.url; }
+    bool headersReceived() const { return m_headersDone; }
+    int status() const { return m_status; }
+    QString reasonPhrase() const { return m_reason; }
+    HttpHeaders headers() const { return m_headers; }
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+    std::optional<qint64> contentLength() const { return m_contentLength; }
+
+    // Body bytes received and not yet read.
+    qint64 bytesAvailable() const { return m_body.size(); }
+    QByteArray readAll();
+
+    bool isFinished() const { return m_finished; }
+    // Set when the exchange ended without a complete answer (no connection, a cut-off
+    // answer, a malformed one).
+    bool hasError() const { return !m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+signals:
+    void connecting();       // the host is known and the connection is being made
+    void requestSent();      // the whole request is on its way
+    void headersArrived();   // status line and headers are in
+    void readyRead();        // body bytes arrived
+    void finished();         // the answer is complete, or the exchange failed (hasError)
+
+private:
+    void sendRequest(); // once connected (and encrypted, for https)
+    void onBytesWritten(qint64 bytes);
+    void onReadyRead();
+    void onDisconnected();
+    void onSocketError();
+    bool parseHead();        // false while the head is incomplete
+    void parseBody();
+    void finish(const QString &error = {});
+    bool bodyExpected() const;
+
+    Request m_request;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QByteArray m_buffer;   // raw bytes not yet parsed
+    QByteArray m_body;     // decoded body bytes not yet read
+    qint64 m_toWrite = 0;
+    bool m_headersDone = false;
+    bool m_finished = false;
+    int m_status = 0;
+    QString m_reason;
+    HttpHeaders m_headers;
+    std::optional<qint64> m_contentLength;
+    qint64 m_bodyReceived = 0;
+    bool m_chunked = false;
+    qint64 m_chunkLeft = -1; // bytes left in the current chunk; -1 before its size line
+    bool m_trailers = false;
+    QString m_error;
+};
+
+} // namespace tv
