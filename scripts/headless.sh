@@ -16,15 +16,23 @@ headless_stop() {
 }
 
 headless_start() {
-  local n=99
-  while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$HEADLESS_DIR/xvfb.log" 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts clients, so two
+  # runs started at the same moment never share one.
+  local fd
+  exec {fd}>"$HEADLESS_DIR/display"
+  Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$HEADLESS_DIR/xvfb.log" 2>&1 &
   HEADLESS_XVFB_PID=$!
-  export DISPLAY=":$n"
+  exec {fd}>&-
   for _ in $(seq 100); do
-    [[ -e /tmp/.X11-unix/X$n ]] && break
+    [[ -s "$HEADLESS_DIR/display" ]] && break
     sleep 0.1
   done
+  if [[ ! -s "$HEADLESS_DIR/display" ]]; then
+    echo "headless: Xvfb did not start:" >&2
+    cat "$HEADLESS_DIR/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$HEADLESS_DIR/display")"
 
   mkdir -p "$HEADLESS_DIR/home" "$HEADLESS_DIR/run"
   chmod 700 "$HEADLESS_DIR/run"
