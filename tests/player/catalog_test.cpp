@@ -3,6 +3,8 @@
 #include "platform/media.h"
 #include "platform/process.h"
 #include "platform/store.h"
+#include "player/animation/frm_web.h"
+#include "player/animation/screen_layout.h"
 #include "player/catalog/frm_main.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -217,6 +220,36 @@ TEST(Catalog, ClosingPostsTheSessionEndWithTheBlankBeforePass)
     ASSERT_EQ(exits.size(), 1);
     EXPECT_EQ(exits[0].method, "POST");
     EXPECT_EQ(exits[0].query, "userType=0&keynumber=demo%20&pass=p%26w");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScreenLayout, FullScreenWindowsReachBeyondTheScreenEdges)
+{
+    // 1280 by 800 pixels: 19200 by 12000 twips.
+    const tv::ScreenLayout web = tv::screenLayout(QSize(1280, 800), 300);
+    EXPECT_EQ(web.window, QRect(0, 0, 1280, 801));          // screen height + 20 twips
+    EXPECT_EQ(web.browser.left(), -3);                      // 50 twips left of the screen
+    EXPECT_EQ(web.browser.width(), 1285);                   // window width + 80 twips
+    EXPECT_EQ(web.browser.height(), 803);                   // window height + 20 twips
+    EXPECT_EQ(web.buttonsLeft, 1260);                       // screen width - 300 twips
+    EXPECT_EQ(tv::screenLayout(QSize(1280, 800), 650).buttonsLeft, 1237);
+}
+
+TEST(WebWindow, ShowsModallyAndClosesWithItsButton)
+{
+    PlayerEnvironment env(false);
+    tv::frmWeb web;
+    QTimer::singleShot(300, [&] {
+        EXPECT_TRUE(web.isVisible());
+        EXPECT_TRUE(web.isModal());
+        QTest::mouseClick(web.findChild<tv::ImageControl *>(), Qt::LeftButton);
+    });
+    web.showModal();
+    EXPECT_FALSE(web.isVisible());
+    EXPECT_EQ(web.WebBrowser1()->geometry().left(), -3);
 }
 
 } // namespace
