@@ -1,5 +1,6 @@
 // toviread-player: logs the user in and shows the catalog; started by the launcher with
 // "toviread_client::" + the launcher's folder.
+#include "art/artwork.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
 #include "player/catalog/frm_main.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 #include <QPointer>
 
 #include <memory>
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
+    // The program icon: the windows' icon, which the tray icon shows.
+    QApplication::setWindowIcon(QIcon(tv::art::path(QStringLiteral("program_icon"))));
     QApplication::setQuitOnLastWindowClosed(false);
 
     tv::InstanceLock instance(tv::kPlayerProgram);
