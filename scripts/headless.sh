@@ -17,10 +17,11 @@ headless_stop() {
 
 headless_start() {
   # Xvfb picks a free display itself and writes its number once it accepts clients, so two
-  # runs started at the same moment never share one.
+  # runs started at the same moment never share one. Without -noreset it resets whenever its
+  # last client leaves, and a test starting in that moment cannot connect.
   local fd
   exec {fd}>"$HEADLESS_DIR/display"
-  Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp >"$HEADLESS_DIR/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$HEADLESS_DIR/xvfb.log" 2>&1 &
   HEADLESS_XVFB_PID=$!
   exec {fd}>&-
   for _ in $(seq 100); do
