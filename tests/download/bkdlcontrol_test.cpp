@@ -138,13 +138,7 @@ protected:
         m_control.setFileURL(url(path));
         m_control.setSaveFilePath(m_folder.path());
     }
-    int requestsFor(const QString &path) const
-    {
-        int n = 0;
-        for (const auto &r : m_server->requests())
-            n += r.path == path ? 1 : 0;
-        return n;
-    }
+    int requestsFor(const QString &path) const { return m_server->requestsFor(path); }
 
     QByteArray m_payload;
     tv::test::DataFolder m_data{false};

@@ -110,13 +110,7 @@ protected:
     }
 
     QString url(const QString &path) const { return m_server->downloadBase() + path; }
-    int requestsFor(const QString &path) const
-    {
-        int n = 0;
-        for (const auto &r : m_server->requests())
-            n += r.path == path ? 1 : 0;
-        return n;
-    }
+    int requestsFor(const QString &path) const { return m_server->requestsFor(path); }
 
     QByteArray m_payload;
     tv::test::DataFolder m_data{false};

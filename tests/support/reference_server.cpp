@@ -106,6 +106,14 @@ QList<LoggedRequest> ReferenceServer::requests() const
     return result;
 }
 
+int ReferenceServer::requestsFor(const QString &path) const
+{
+    int count = 0;
+    for (const LoggedRequest &request : requests())
+        count += request.path == path ? 1 : 0;
+    return count;
+}
+
 void ReferenceServer::clearLog()
 {
     // The server appends (O_APPEND), so truncating in place is safe.

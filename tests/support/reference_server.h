@@ -56,6 +56,8 @@ public:
 
     // The requests logged so far (control requests are not logged), and a fresh start.
     QList<LoggedRequest> requests() const;
+    // How many logged requests had exactly this path (as received).
+    int requestsFor(const QString &path) const;
     void clearLog();
 
 private:
