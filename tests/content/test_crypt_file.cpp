@@ -1,6 +1,7 @@
 // The content cipher on real files: containers built byte by byte in the test decode, the
 // encoder's containers read by the layout alone, rejections that leave the target alone, and
 // round trips over awkward paths.
+#include "tests/support/support.h"
 #include "platform/ansi.h"
 #include "player/content/crypt_file.h"
 #include "tests/content/container_format.h"
@@ -18,6 +19,10 @@
 
 namespace {
 
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
+
 using tv::content::CryptResult;
 using tv::content::cryptFile;
 using tv::test::fieldOf;
@@ -25,26 +30,11 @@ using tv::test::trailerOf;
 
 const QString kKeyText = QStringLiteral("marblecanyons640517");
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QByteArray bytes(size, '\0');
-    for (char &b : bytes)
-        b = char(rng.bounded(256));
-    return bytes;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The usual trailer: the key text padded to 20, a store path, an 11-character filler.

@@ -1,4 +1,5 @@
 // The fast key stream against the format's byte-by-byte definition.
+#include "tests/support/support.h"
 #include "player/content/key_stream.h"
 #include "tests/content/container_format.h"
 
@@ -8,16 +9,11 @@
 
 namespace {
 
-using tv::content::KeyStream;
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
 
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QRandomGenerator rng(seed);
-    QByteArray bytes(size, '\0');
-    for (char &b : bytes)
-        b = char(rng.bounded(256));
-    return bytes;
-}
+using tv::content::KeyStream;
 
 TEST(KeyStream, MatchesTheDefinitionForEveryKeyLengthAndBufferSize)
 {

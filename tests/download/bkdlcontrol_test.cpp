@@ -1,4 +1,5 @@
 // The download control against the reference server on loopback, with real files.
+#include "tests/support/support.h"
 #include "controls/download/bkdlcontrol.h"
 #include "platform/property_bag.h"
 #include "tests/net/loopback_server.h"
@@ -31,6 +32,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
+
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
 
 using tv::bkDLControl;
 
@@ -82,21 +87,6 @@ struct EventLog
     QStringList events;
     QList<float> fractions;
 };
-
-QByteArray randomBytes(qsizetype size, quint32 seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    for (char &c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {

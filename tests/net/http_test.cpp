@@ -1,4 +1,5 @@
 // The synchronous request object against real servers on loopback.
+#include "tests/support/support.h"
 #include "platform/http.h"
 #include "tests/net/loopback_server.h"
 #include "tests/support/reference_server.h"
@@ -16,6 +17,10 @@
 #include <memory>
 
 namespace {
+
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
 
 using tv::HttpRequest;
 using tv::HttpTimeouts;
@@ -37,16 +42,6 @@ protected:
     tv::test::DataFolder m_data{false};
     std::unique_ptr<tv::test::ReferenceServer> m_server;
 };
-
-// A port on loopback that nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 TEST_F(HttpTest, GetGivesStatusBodyAndEveryHeaderAsLines)
 {

@@ -1,4 +1,5 @@
 // The asynchronous URL transfer against real servers on loopback.
+#include "tests/support/support.h"
 #include "platform/transfer.h"
 #include "tests/net/loopback_server.h"
 #include "tests/support/reference_server.h"
@@ -13,6 +14,10 @@
 #include <memory>
 
 namespace {
+
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
 
 using tv::Transfer;
 
@@ -78,30 +83,12 @@ struct Recorder
     QByteArray data;
 };
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(42);
-    for (char &c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 class TransferTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_payload = randomBytes(700 * 1024 + 17);
+        m_payload = randomBytes(700 * 1024 + 17, 42);
         ASSERT_TRUE(m_data.write("download/res/a01.tovi", m_payload));
         ASSERT_TRUE(m_data.write("download/res/b02.tovi", "the target"));
         ASSERT_TRUE(m_data.write("download/res/swf/a.swf", "movie"));

@@ -12,15 +12,6 @@
 namespace tv::test {
 namespace {
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(0x70766);
-    for (qsizetype i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>(generator.generate());
-    return bytes;
-}
-
 class Writer : public ::testing::Test
 {
 protected:
@@ -33,8 +24,8 @@ protected:
         const std::pair<QString, QByteArray> files[] = {
             {"empty.mp3", {}},
             {"one.mp3", "x"},
-            {"aligned.gif", randomBytes(4096)},
-            {"1.gif", randomBytes(5 * 1024 * 1024 + 7)},
+            {"aligned.gif", randomBytes(4096, 0x70766)},
+            {"1.gif", randomBytes(5 * 1024 * 1024 + 7, 0x70766)},
             {QString::fromUtf8("说明.txt"), QString::fromUtf8("小熊的故事").toUtf8()},
         };
         for (const auto &[name, bytes] : files) {
@@ -92,7 +83,7 @@ TEST_F(Writer, NoTwoFilesOrArchivesShareAKeyStream)
 {
     // The same content twice in one archive, and the same archive made twice: with a fresh
     // IV per file and a fresh salt per archive no stretch of ciphertext repeats.
-    const QByteArray content = randomBytes(4096);
+    const QByteArray content = randomBytes(4096, 0x70766);
     writeBytes(m_source + "/a.gif", content);
     writeBytes(m_source + "/b.gif", content);
     const QString first = m_root.path() + "/1.rar", second = m_root.path() + "/2.rar";

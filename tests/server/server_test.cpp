@@ -16,26 +16,15 @@
 
 namespace {
 
+using tv::test::closedPort;
+using tv::test::randomBytes;
+using tv::test::readFile;
+
 using tv::test::DataFolder;
 using tv::test::HttpAnswer;
 using tv::test::ReferenceServer;
 using tv::test::send;
 using tv::test::sendRaw;
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, '\0');
-    QRandomGenerator generator(size);
-    for (char &c : bytes)
-        c = char(generator.bounded(256));
-    return bytes;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The demo data plus the lists and files the tests ask for; made once for all tests.
 class ServerTest : public ::testing::Test
@@ -50,11 +39,11 @@ protected:
             {"client/content/all.txt", "a01.tovi||3||x;a02.tovi||1||y;"},
             {"client/cover_list.txt", "b01;b02;"},
             {"client/swf/3.txt", "a||cat.swf,b||dog.swf,"},
-            {"download/common/toviread.dll", randomBytes(70000)},
-            {"download/common/toviread.dll.sig", randomBytes(64)},
-            {"download/res/a01.tovi", randomBytes(300000)},
-            {"download/res/swf/cat.swf", randomBytes(5000)},
-            {"images/cover_image/12m.gif", randomBytes(1200)},
+            {"download/common/toviread.dll", randomBytes(70000, 70000)},
+            {"download/common/toviread.dll.sig", randomBytes(64, 64)},
+            {"download/res/a01.tovi", randomBytes(300000, 300000)},
+            {"download/res/swf/cat.swf", randomBytes(5000, 5000)},
+            {"images/cover_image/12m.gif", randomBytes(1200, 1200)},
             {"download/res/empty.tovi", {}},
         };
         for (const auto &[path, content] : files)

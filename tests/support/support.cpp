@@ -1,6 +1,10 @@
 #include "tests/support/support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QTcpServer>
 
 namespace tv::test {
 
@@ -32,6 +36,28 @@ QString artifactsDir()
     const QString dir = fromEnv("TOVIREAD_ARTIFACTS", QStringLiteral(TOVIREAD_BUILD_DIR "/artifacts"));
     QDir().mkpath(dir);
     return dir;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort(); // free again once the probe closes
 }
 
 } // namespace tv::test

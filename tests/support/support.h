@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Paths every test needs: those of the build that made the test, unless the environment
@@ -10,6 +11,13 @@ QString binDir();       // build/bin: the programs under test
 QString sourceDir();    // the project's source tree
 QString fixturesDir();  // ../shared/fixtures beside the project (may be absent)
 QString artifactsDir(); // build/artifacts: PNG renders and other files for people to look at
+
+// size bytes of repeatable noise: the same seed gives the same bytes.
+QByteArray randomBytes(qsizetype size, quint32 seed);
+// The whole content of a file; empty when it cannot be read.
+QByteArray readFile(const QString &path);
+// A loopback port that nothing listens on.
+quint16 closedPort();
 
 } // namespace tv::test
 
