@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev libgtest-dev googletest libssl-dev zlib1g-dev liblzma-dev libpulse-dev
   libcpp-httplib-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  xvfb xauth xdotool pulseaudio pulseaudio-utils fonts-noto-cjk
+  xvfb xauth xdotool pulseaudio pulseaudio-utils fonts-noto-cjk fonts-goudybookletter
   espeak-ng lame unar curl clang libclang-rt-14-dev nodejs npm
 )
 
