@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tv::rar {
 
@@ -55,8 +56,24 @@ public:
     // Passes over the current entry (a solid archive still decodes it to keep its dictionary).
     virtual bool skip() = 0;
 
-    virtual Error error() const = 0;
-    virtual std::string errorText() const = 0; // one line, for people
+    // The first error met (later ones are its consequences); Error::None while all is well.
+    Error error() const { return m_error; }
+    const std::string &errorText() const { return m_errorText; } // one line, for people
+
+protected:
+    // Records error unless an earlier one is recorded; returns false for the caller to pass on.
+    bool fail(Error error, std::string text)
+    {
+        if (m_error == Error::None) {
+            m_error = error;
+            m_errorText = std::move(text);
+        }
+        return false;
+    }
+
+private:
+    Error m_error = Error::None;
+    std::string m_errorText;
 };
 
 // Opens path with password (may be empty). Returns null and sets error/text when the file

@@ -1,6 +1,6 @@
 #include "platform/rar/rar4/file_name.h"
 
-#include "platform/rar/rar4/text.h"
+#include "platform/rar/text.h"
 
 #include <algorithm>
 #include <string_view>

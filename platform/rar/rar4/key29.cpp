@@ -1,7 +1,7 @@
 #include "platform/rar/rar4/key29.h"
 
 #include "platform/rar/rar4/sha1.h"
-#include "platform/rar/rar4/text.h"
+#include "platform/rar/text.h"
 
 #include <vector>
 

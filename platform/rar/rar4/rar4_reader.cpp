@@ -38,16 +38,8 @@ public:
     bool next(EntryInfo &info) override;
     bool extract(Sink &sink) override;
     bool skip() override;
-    Error error() const override { return m_error; }
-    std::string errorText() const override { return m_errorText; }
 
 private:
-    bool fail(Error error, std::string text)
-    {
-        m_error = error;
-        m_errorText = std::move(text);
-        return false;
-    }
     // Reads the next block, or the one open() read ahead. False at the end or on an error.
     bool readBlock(RawBlock &block, std::uint64_t &dataOffset);
     // Unpacks the current entry into sink (none: decode only, to keep a solid dictionary).
@@ -71,9 +63,6 @@ private:
 
     std::unique_ptr<Decoder> m_unpack20;
     std::unique_ptr<Decoder> m_unpack29;
-
-    Error m_error = Error::None;
-    std::string m_errorText;
 };
 
 bool Rar4Reader::open(const std::string &path)
@@ -140,7 +129,7 @@ bool Rar4Reader::readBlock(RawBlock &block, std::uint64_t &dataOffset)
 
 bool Rar4Reader::next(EntryInfo &info)
 {
-    if (m_error != Error::None)
+    if (error() != Error::None)
         return false;
     if (m_current && !m_currentDone && !skip())
         return false;
@@ -173,7 +162,7 @@ bool Rar4Reader::next(EntryInfo &info)
 
 bool Rar4Reader::extract(Sink &sink)
 {
-    if (m_error != Error::None)
+    if (error() != Error::None)
         return false;
     if (!m_current || m_currentDone)
         return fail(Error::Format, "no entry to extract: call next() first");
@@ -182,7 +171,7 @@ bool Rar4Reader::extract(Sink &sink)
 
 bool Rar4Reader::skip()
 {
-    if (m_error != Error::None)
+    if (error() != Error::None)
         return false;
     if (!m_current || m_currentDone)
         return true;

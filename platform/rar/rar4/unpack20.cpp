@@ -2,6 +2,7 @@
 
 #include "platform/rar/rar4/bit_input.h"
 #include "platform/rar/rar4/entry_output.h"
+#include "platform/rar/rar4/length_tables.h"
 
 #include <cstdlib>
 
@@ -13,11 +14,6 @@ constexpr std::size_t kWindowSize = 0x100000; // the largest RAR 2.0 dictionary
 constexpr std::size_t kFlushMargin = 0x1000;
 constexpr std::size_t kBitLengthSymbols = 19;
 
-constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
-                                          12, 14, 16, 20, 24, 28, 32,  40,  48,  56,
-                                          64, 80, 96, 112, 128, 160, 192, 224};
-constexpr std::uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                          2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
 constexpr std::uint32_t kDistBase[48] = {
     0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
     64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
@@ -27,8 +23,6 @@ constexpr std::uint8_t kDistBits[48] = {0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  
                                         6,  6,  7,  7,  8,  8,  9,  9,  10, 10, 11, 11,
                                         12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16,
                                         16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr std::uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/rar/rar4/bit_input.h"
 #include "platform/rar/rar4/entry_output.h"
+#include "platform/rar/rar4/length_tables.h"
 
 #include <algorithm>
 
@@ -12,14 +13,6 @@ namespace {
 constexpr std::size_t kWindowSize = 0x400000; // the largest RAR 2.9 dictionary
 constexpr std::size_t kFlushMargin = 0x1000;  // room kept for the longest single match
 constexpr std::size_t kBitLengthSymbols = 20;
-
-constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,   7,   8,   10,
-                                          12, 14, 16, 20, 24, 28, 32,  40,  48,  56,
-                                          64, 80, 96, 112, 128, 160, 192, 224};
-constexpr std::uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                          2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
 // Distance slots: four of 0 extra bits, two each of 1 to 15, fourteen of 16, twelve of 18.
 struct DistanceTable

@@ -22,6 +22,13 @@ namespace {
 
 constexpr std::uint64_t kUnpackedSizeLimit = std::uint64_t{1} << 62;
 
+// Key derivations one archive may ask for, in PBKDF2 rounds: one at the largest count, or
+// hundreds at the usual 2^15. Archives use one salt; one with a fresh salt in every entry would
+// otherwise cost seconds per entry. Cheap derivations are charged at least 2^12 rounds, which
+// also bounds the keys kept.
+constexpr std::uint64_t kDerivationBudget = std::uint64_t{1} << kMaxLog2Iterations;
+constexpr int kLeastChargedLog2 = 12;
+
 struct Encryption
 {
     Salt salt{};
@@ -29,6 +36,20 @@ struct Encryption
     int log2Iterations = 0;
     bool useMac = false;
     std::optional<std::array<std::uint8_t, kCheckSize + kCheckSumSize>> check;
+
+    // The stored password check value when its own checksum holds; a damaged one is no
+    // verdict on the password (the data checksums still are).
+    std::optional<Check> intactCheck() const
+    {
+        if (!check)
+            return std::nullopt;
+        Check value{};
+        std::copy_n(check->begin(), kCheckSize, value.begin());
+        const auto sum = checkSum(value);
+        if (!std::equal(sum.begin(), sum.end(), check->begin() + kCheckSize))
+            return std::nullopt;
+        return value;
+    }
 };
 
 // Where an entry's packed data lies and how to turn it back into the file.
@@ -170,8 +191,6 @@ public:
     bool next(EntryInfo &info) override;
     bool extract(Sink &sink) override;
     bool skip() override;
-    Error error() const override { return m_error; }
-    std::string errorText() const override { return m_errorText; }
 
 private:
     struct Block
@@ -184,31 +203,25 @@ private:
         std::vector<std::uint8_t> extra;  // extra area
     };
 
-    bool fail(Error error, std::string text)
-    {
-        if (m_error == Error::None) {
-            m_error = error;
-            m_errorText = std::move(text);
-        }
-        return false;
-    }
     bool readBlock(Block &block);
     bool readHeaderBytes(std::vector<std::uint8_t> &header);
     bool parseEncryption(const Block &block);
+    bool readEncryption(FieldReader &fields, bool withIv, Encryption &encryption);
     bool parseFile(const Block &block, Entry &entry);
+    bool parseExtra(const Block &block, Entry &entry);
+    bool parseRecord(std::uint64_t type, FieldReader &record, Entry &entry);
     const Keys *keysFor(const Encryption &encryption);
     bool unpackData(const DataSpec &data, Sink *sink, const std::string &name);
 
     FileInput m_file;
     std::string m_password;
     std::uint64_t m_position = kSignature.size();
-    Error m_error = Error::None;
-    std::string m_errorText;
     bool m_ended = false;
 
     std::optional<Keys> m_headerKeys;
     bool m_firstEncryptedHeader = true;
-    std::optional<std::pair<std::pair<Salt, int>, Keys>> m_keyCache;
+    std::map<std::pair<Salt, int>, Keys> m_keys; // by salt and count
+    std::uint64_t m_derivationCost = 0;          // rounds spent on m_keys
 
     bool m_solidArchive = false;
     std::optional<Entry> m_entry;
@@ -299,42 +312,55 @@ bool Reader::readBlock(Block &block)
 const Keys *Reader::keysFor(const Encryption &encryption)
 {
     const auto id = std::make_pair(encryption.salt, encryption.log2Iterations);
-    if (!m_keyCache || m_keyCache->first != id)
-        m_keyCache.emplace(id, deriveKeys(m_password, encryption.salt, encryption.log2Iterations));
-    const Keys &keys = m_keyCache->second;
-    if (encryption.check) {
-        // The stored value carries its own checksum; a damaged one is no verdict on the
-        // password (the data checksums still are).
-        const auto &stored = *encryption.check;
-        Check storedCheck{};
-        std::copy_n(stored.begin(), kCheckSize, storedCheck.begin());
-        const auto sum = checkSum(storedCheck);
-        const bool intact = std::equal(sum.begin(), sum.end(), stored.begin() + kCheckSize);
-        if (intact && storedCheck != keys.check) {
-            fail(Error::BadPassword, m_password.empty() ? "a password is needed"
-                                                        : "wrong password");
+    auto found = m_keys.find(id);
+    if (found == m_keys.end()) {
+        const std::uint64_t cost = std::uint64_t{1}
+                                   << std::max(encryption.log2Iterations, kLeastChargedLog2);
+        if (cost > kDerivationBudget - m_derivationCost) {
+            fail(Error::Unsupported, "the archive asks for more key derivations than allowed");
             return nullptr;
         }
+        m_derivationCost += cost;
+        found = m_keys
+                    .emplace(id, deriveKeys(m_password, encryption.salt,
+                                            encryption.log2Iterations))
+                    .first;
+    }
+    const Keys &keys = found->second;
+    if (const auto check = encryption.intactCheck(); check && *check != keys.check) {
+        fail(Error::BadPassword, m_password.empty() ? "a password is needed" : "wrong password");
+        return nullptr;
     }
     return &keys;
+}
+
+// The encryption record of the encryption header and of file headers; the latter add the IV.
+bool Reader::readEncryption(FieldReader &fields, bool withIv, Encryption &encryption)
+{
+    const std::uint64_t version = fields.vint();
+    const std::uint64_t flags = fields.vint();
+    encryption.log2Iterations = fields.u8();
+    fields.bytes(encryption.salt.data(), encryption.salt.size());
+    if (withIv)
+        fields.bytes(encryption.iv.data(), encryption.iv.size());
+    if (flags & HasCheck) {
+        encryption.check.emplace();
+        fields.bytes(encryption.check->data(), encryption.check->size());
+    }
+    encryption.useMac = (flags & UseMac) != 0;
+    if (fields.failed())
+        return fail(Error::Format, "damaged encryption record");
+    if (version != 0 || encryption.log2Iterations > kMaxLog2Iterations)
+        return fail(Error::Unsupported, "unsupported encryption");
+    return true;
 }
 
 bool Reader::parseEncryption(const Block &block)
 {
     FieldReader f(block.fields.data(), block.fields.size());
-    const std::uint64_t version = f.vint();
-    const std::uint64_t flags = f.vint();
     Encryption encryption;
-    encryption.log2Iterations = f.u8();
-    f.bytes(encryption.salt.data(), encryption.salt.size());
-    if (flags & HasCheck) {
-        encryption.check.emplace();
-        f.bytes(encryption.check->data(), encryption.check->size());
-    }
-    if (f.failed())
-        return fail(Error::Format, "damaged encryption header");
-    if (version != 0 || encryption.log2Iterations > kMaxLog2Iterations)
-        return fail(Error::Unsupported, "unsupported encryption");
+    if (!readEncryption(f, false, encryption))
+        return false;
     const Keys *keys = keysFor(encryption);
     if (!keys)
         return false;
@@ -360,50 +386,8 @@ bool Reader::parseFile(const Block &block, Entry &entry)
     entry.info.name = f.text(static_cast<std::size_t>(std::min<std::uint64_t>(nameSize, 1 << 16)));
     if (f.failed() || nameSize > (1 << 16) || data.unpackedSize > kUnpackedSizeLimit)
         return fail(Error::Format, "damaged file header");
-
-    FieldReader x(block.extra.data(), block.extra.size());
-    while (x.remaining() > 0 && !x.failed()) {
-        const std::uint64_t size = x.vint();
-        if (x.failed() || size == 0 || size > x.remaining())
-            return fail(Error::Format, "damaged file header");
-        FieldReader r(x.here(), static_cast<std::size_t>(size));
-        x.skip(size);
-        const std::uint64_t type = r.vint();
-        if (type == ExtraEncryption) {
-            Encryption encryption;
-            const std::uint64_t version = r.vint();
-            const std::uint64_t encFlags = r.vint();
-            encryption.log2Iterations = r.u8();
-            r.bytes(encryption.salt.data(), encryption.salt.size());
-            r.bytes(encryption.iv.data(), encryption.iv.size());
-            if (encFlags & HasCheck) {
-                encryption.check.emplace();
-                r.bytes(encryption.check->data(), encryption.check->size());
-            }
-            encryption.useMac = (encFlags & UseMac) != 0;
-            if (version != 0 || encryption.log2Iterations > kMaxLog2Iterations)
-                return fail(Error::Unsupported, "unsupported encryption");
-            data.encryption = encryption;
-        } else if (type == ExtraHash) {
-            if (r.vint() == 0) {
-                Blake2s::Digest digest{};
-                r.bytes(digest.data(), digest.size());
-                data.blake = digest;
-            }
-        } else if (type == ExtraVersion) {
-            // Older versions of a file keep their number in the name, as "name;3".
-            r.vint(); // flags
-            entry.info.name += ";" + std::to_string(r.vint());
-        } else if (type == ExtraRedirection) {
-            entry.redirection = r.vint();
-            r.vint(); // flags
-            const std::uint64_t targetSize = r.vint();
-            entry.target = r.text(
-                static_cast<std::size_t>(std::min<std::uint64_t>(targetSize, r.remaining())));
-        }
-        if (r.failed())
-            return fail(Error::Format, "damaged file header");
-    }
+    if (!parseExtra(block, entry))
+        return false;
 
     const std::uint64_t version = compression & 0x3f;
     data.solid = (compression & 0x40) != 0;
@@ -423,6 +407,61 @@ bool Reader::parseFile(const Block &block, Entry &entry)
         return fail(Error::Unsupported, "unsupported compression version");
     if (data.method > 5)
         return fail(Error::Unsupported, "unknown compression method");
+    return true;
+}
+
+// The records of a file header's extra area: each its size, its type, then its fields.
+bool Reader::parseExtra(const Block &block, Entry &entry)
+{
+    FieldReader x(block.extra.data(), block.extra.size());
+    while (x.remaining() > 0 && !x.failed()) {
+        const std::uint64_t size = x.vint();
+        if (x.failed() || size == 0 || size > x.remaining())
+            return fail(Error::Format, "damaged file header");
+        FieldReader record(x.here(), static_cast<std::size_t>(size));
+        x.skip(size);
+        const std::uint64_t type = record.vint();
+        if (!parseRecord(type, record, entry))
+            return false;
+        if (record.failed())
+            return fail(Error::Format, "damaged file header");
+    }
+    return true;
+}
+
+bool Reader::parseRecord(std::uint64_t type, FieldReader &record, Entry &entry)
+{
+    switch (type) {
+    case ExtraEncryption: {
+        Encryption encryption;
+        if (!readEncryption(record, true, encryption))
+            return false;
+        entry.data.encryption = encryption;
+        break;
+    }
+    case ExtraHash:
+        if (record.vint() == 0) { // BLAKE2sp
+            Blake2s::Digest digest{};
+            record.bytes(digest.data(), digest.size());
+            entry.data.blake = digest;
+        }
+        break;
+    case ExtraVersion:
+        // Older versions of a file keep their number in the name, as "name;3".
+        record.vint(); // flags
+        entry.info.name += ";" + std::to_string(record.vint());
+        break;
+    case ExtraRedirection: {
+        entry.redirection = record.vint();
+        record.vint(); // flags
+        const std::uint64_t targetSize = record.vint();
+        entry.target = record.text(
+            static_cast<std::size_t>(std::min<std::uint64_t>(targetSize, record.remaining())));
+        break;
+    }
+    default:
+        break; // times, owners, service data: nothing the extractor uses
+    }
     return true;
 }
 
@@ -455,7 +494,7 @@ bool Reader::next(EntryInfo &info)
     if (m_entry && !m_entry->consumed && !skip())
         return false;
     m_entry.reset();
-    while (!m_ended && m_error == Error::None) {
+    while (!m_ended && error() == Error::None) {
         // An archive cut short exactly between two headers would otherwise look complete.
         if (m_position >= m_file.size())
             return fail(Error::Format, "the archive ends without its end header");
@@ -491,6 +530,13 @@ std::uint64_t windowFor(const DataSpec &data, bool solid)
 
 bool Reader::unpackData(const DataSpec &data, Sink *sink, const std::string &name)
 {
+    // Data nothing can verify is refused: without a checksum a wrong password or damage would
+    // pass unnoticed. An encrypted entry's password check value at least tells the password.
+    const bool hasData = data.packedSize > 0 || data.unpackedSize > 0 || data.unknownSize;
+    if (sink && hasData && !data.crc && !data.blake
+        && !(data.encryption && data.encryption->intactCheck()))
+        return fail(Error::Format, "no checksum to verify " + name + " with");
+
     std::optional<AesCbc> cipher;
     const Keys *keys = nullptr;
     if (data.encryption) {
@@ -562,7 +608,7 @@ bool Reader::unpackData(const DataSpec &data, Sink *sink, const std::string &nam
 
 bool Reader::extract(Sink &sink)
 {
-    if (!m_entry || m_entry->consumed || m_error != Error::None)
+    if (!m_entry || m_entry->consumed || error() != Error::None)
         return fail(Error::Format, "no entry to extract");
     m_entry->consumed = true;
     const Entry &entry = *m_entry;
@@ -583,7 +629,7 @@ bool Reader::extract(Sink &sink)
 bool Reader::skip()
 {
     if (!m_entry || m_entry->consumed)
-        return m_error == Error::None;
+        return error() == Error::None;
     m_entry->consumed = true;
     const DataSpec &data = m_entry->data;
     // In a solid archive the dictionary must see every compressed file.

@@ -1,6 +1,6 @@
 #pragma once
 
-// Conversions between the text encodings RAR 1.5 to 2.9 headers use and UTF-8.
+// Conversions between the text encodings of archive names (RAR 1.5 to 2.9 headers) and UTF-8.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/rar/rar4/text.h"
+#include "platform/rar/text.h"
 
 namespace tv::rar {
 
