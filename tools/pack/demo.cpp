@@ -2,11 +2,14 @@
 // (layout in docs/design.md). Each part of the data is one function in kParts, so later
 // content (books, animations, program files) is one more function there.
 #include "tools/pack/command.h"
+#include "tools/pack/demo_books.h"
 #include "tools/pack/demo_folder.h"
 #include "tools/pack/demo_media.h"
 
 #include "tools/server/users.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -33,6 +36,15 @@ QByteArray htmlPage(const QString &title, const QString &body)
                           "a, button { font-size: 20px; margin: 6px; }\n"
                           "button { padding: 8px 18px; border-radius: 12px;"
                           " border: 2px solid #d2691e; background: #ffe4b5; cursor: pointer; }\n"
+                          ".shelf { display: flex; flex-wrap: wrap; gap: 28px; }\n"
+                          ".book { display: flex; flex-direction: column; align-items: center;"
+                          " width: 220px; padding: 10px; border-radius: 16px; background: #fff;"
+                          " box-shadow: 0 4px 10px rgba(120, 80, 30, 0.25); text-decoration: none;"
+                          " color: #4a3b2a; }\n"
+                          ".book:hover { transform: translateY(-4px); }\n"
+                          ".book img { width: 200px; height: 249px; border-radius: 8px; }\n"
+                          ".book span { margin-top: 10px; font-size: 22px; font-weight: bold; }\n"
+                          ".more { margin-top: 10px; }\n"
                           "</style>\n</head>\n<body>\n%2</body>\n</html>\n")
         .arg(title, body)
         .toUtf8();
@@ -58,6 +70,34 @@ QString writeUsers(const DemoFolder &folder)
     return folder.write(QStringLiteral("client/users.txt"), (line + '\n').toUtf8());
 }
 
+// A catalog page command as a link or a button: the page sets its document title to it.
+QString commandCall(const QString &command)
+{
+    return QStringLiteral("vb(&quot;%1&quot;); return false;").arg(command);
+}
+
+// The library shelf: each book's cover page (a plain picture inside the page) with its title;
+// a click opens the book and speaks its title.
+QString bookShelf()
+{
+    QString shelf = QStringLiteral("<h2>图书馆</h2>\n<div class=\"shelf\">\n");
+    for (const DemoBookEntry &book : demoBookEntries()) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        demoCoverPage(book.index)
+            .scaled(200, 249, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            .save(&buffer, "JPG", 85);
+        const QString command =
+            QStringLiteral("vb:Operate('%1','%2')").arg(book.index).arg(book.sound);
+        shelf += QStringLiteral("<a class=\"book\" href=\"#\" onclick=\"%1\">"
+                                "<img src=\"data:image/jpeg;base64,%2\" alt=\"%3\">"
+                                "<span>%3</span></a>\n")
+                     .arg(commandCall(command), QString::fromLatin1(jpeg.toBase64()), book.title);
+    }
+    return shelf + "</div>\n";
+}
+
 // The catalog entry page. Its links and buttons drive the player by setting the document
 // title to a page command: "vb:" + name + "(" + arguments + ")".
 QString writeCatalogPage(const DemoFolder &folder)
@@ -72,19 +112,21 @@ QString writeCatalogPage(const DemoFolder &folder)
     const Entry entries[] = {
         {QStringLiteral("听一听问候"), QStringLiteral("vb:openMp3('%1')").arg(hello), false},
         {QStringLiteral("打开公告"), QStringLiteral("vb:openWeb('notice_content.jsp','%1')").arg(hello), true},
-        {QStringLiteral("打开第一本书"), QStringLiteral("vb:Operate('1','%1')").arg(hello), true},
         {QStringLiteral("看动画：小猫"), QStringLiteral("vb:OperateSWF('0','1','小猫','cat.swf')"), false},
         {QStringLiteral("动画显示控制条"), QStringLiteral("vb:OperateIsPlay(1)"), false},
         {QStringLiteral("继续下载全部内容"), QStringLiteral("vb:downloadALL()"), true},
     };
-    QString body = QStringLiteral("<h1>童书乐园</h1>\n<p>小朋友，欢迎你！请选择：</p>\n"
+    QString body = QStringLiteral("<h1>童书乐园</h1>\n<p>小朋友，欢迎你！点一本书，我们一起读吧。</p>\n"
                                   "<script>function vb(command) { document.title = command; }"
                                   "</script>\n");
+    body += bookShelf();
+    body += QStringLiteral("<h2>更多</h2>\n<div class=\"more\">\n");
     for (const Entry &e : entries) {
-        const QString call = QStringLiteral("vb(&quot;%1&quot;); return false;").arg(e.command);
-        body += e.button ? QStringLiteral("<p><button onclick=\"%1\">%2</button></p>\n").arg(call, e.label)
-                         : QStringLiteral("<p><a href=\"#\" onclick=\"%1\">%2</a></p>\n").arg(call, e.label);
+        const QString call = commandCall(e.command);
+        body += e.button ? QStringLiteral("<button onclick=\"%1\">%2</button>\n").arg(call, e.label)
+                         : QStringLiteral("<a href=\"#\" onclick=\"%1\">%2</a>\n").arg(call, e.label);
     }
+    body += QStringLiteral("</div>\n");
     return folder.write(QStringLiteral("client/register.html"),
                         htmlPage(QStringLiteral("童书乐园"), body));
 }
@@ -111,6 +153,7 @@ QString writeSounds(const DemoFolder &folder)
     const std::pair<QString, QString> sounds[] = {
         {QStringLiteral("login.mp3"), QStringLiteral("欢迎来到童书乐园，请登录。")},
         {QLatin1String(kHelloSound), QStringLiteral("你好，小朋友！我们一起来读书吧。")},
+        {QStringLiteral("download.mp3"), QStringLiteral("请稍等，书马上就下载好了。")},
     };
     for (const auto &[name, text] : sounds) {
         QByteArray mp3;
@@ -123,19 +166,29 @@ QString writeSounds(const DemoFolder &folder)
     return {};
 }
 
-// The general content list and the cover list, empty until the demo has books.
+// The general content list (every book's pages, the launcher's list when the catalog is
+// minimised) and the cover list of the launcher's start-up: the book indexes separated by ";".
 QString writeLists(const DemoFolder &folder)
 {
-    QString error = folder.write(QStringLiteral("client/content/all.txt"), {});
+    QByteArray all;
+    QStringList covers;
+    for (const DemoBookEntry &book : demoBookEntries()) {
+        QFile list(folder.path(QStringLiteral("client/content/%1.txt").arg(book.index)));
+        if (!list.open(QIODevice::ReadOnly))
+            return "cannot read " + list.fileName();
+        all += list.readAll();
+        covers.append(QString::number(book.index));
+    }
+    QString error = folder.write(QStringLiteral("client/content/all.txt"), all);
     if (error.isEmpty())
-        error = folder.write(QStringLiteral("client/cover_list.txt"), {});
+        error = folder.write(QStringLiteral("client/cover_list.txt"), covers.join(u';').toUtf8());
     return error;
 }
 
 using Part = QString (*)(const DemoFolder &);
-constexpr std::array<Part, 7> kParts{writeDownloadTree, writeUsers,        writeCatalogPage,
+constexpr std::array<Part, 8> kParts{writeDownloadTree, writeUsers,  writeCatalogPage,
                                      writeNoticePage,   writeLoginPicture, writeSounds,
-                                     writeLists};
+                                     writeDemoBooks,    writeLists};
 
 } // namespace
 

@@ -12,6 +12,7 @@ class DemoFolder
 public:
     explicit DemoFolder(const QString &root) : m_root(root) {}
 
+    QString root() const { return m_root; }
     QString path(const QString &relative) const;
     QString mkdir(const QString &relative) const;
     // Writes the whole file at once (a temporary beside it, then renamed), creating folders.

@@ -1,11 +1,15 @@
 #include "tools/pack/demo_media.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace tv::pack {
@@ -65,23 +69,69 @@ QString drawLoginPicture(QByteArray *jpeg)
     return {};
 }
 
+namespace {
+
+// Where spoken texts are kept between runs: speaking is by far the slowest part of the demo
+// data, and the same texts come back at every run (tests make the demo data again and again).
+QString speechCacheFolder()
+{
+    QString base = qEnvironmentVariable("TOVIREAD_PACK_CACHE");
+    if (base.isEmpty()) {
+        base = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (base.isEmpty())
+            base = QDir::homePath() + "/.cache";
+        base += "/toviread-pack";
+    }
+    return base + "/speech";
+}
+
+// The cache file of a text: named after a hash of everything that shapes the sound.
+QString speechCacheFile(const QStringList &speakArgs, const QStringList &lameArgs,
+                        const QString &text)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData((speakArgs.join(u'\n') + u'\0' + lameArgs.join(u'\n') + u'\0' + text).toUtf8());
+    return speechCacheFolder() + '/' + QString::fromLatin1(hash.result().toHex()) + ".mp3";
+}
+
+// Keeps a copy for the next run; a cache that cannot be written only costs time.
+void keepInCache(const QString &path, const QByteArray &mp3)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(mp3) == mp3.size())
+        file.commit();
+}
+
+} // namespace
+
 QString speakMp3(const QString &text, QByteArray *mp3)
 {
+    const QStringList speakArgs{"-v", "cmn", "-s", "140"};
+    const QStringList lameArgs{"--quiet", "-b", "64"};
+    const QString cached = speechCacheFile(speakArgs, lameArgs, text);
+    if (QFile file(cached); file.open(QIODevice::ReadOnly)) {
+        *mp3 = file.readAll();
+        if (!mp3->isEmpty())
+            return {};
+    }
+
     const QTemporaryDir temp;
     if (!temp.isValid())
         return QStringLiteral("no temporary folder");
     const QString wav = temp.filePath(QStringLiteral("speech.wav"));
     const QString out = temp.filePath(QStringLiteral("speech.mp3"));
-    if (QString error = run(QStringLiteral("espeak-ng"), {"-v", "cmn", "-s", "140", "-w", wav, text});
+    if (QString error = run(QStringLiteral("espeak-ng"), speakArgs + QStringList{"-w", wav, text});
         !error.isEmpty())
         return error;
-    if (QString error = run(QStringLiteral("lame"), {"--quiet", "-b", "64", wav, out});
+    if (QString error = run(QStringLiteral("lame"), lameArgs + QStringList{wav, out});
         !error.isEmpty())
         return error;
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("lame wrote no MP3");
     *mp3 = file.readAll();
+    keepInCache(cached, *mp3);
     return {};
 }
 

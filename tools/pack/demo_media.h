@@ -10,7 +10,9 @@ namespace tv::pack {
 // greeting. Needs a QGuiApplication (fonts).
 QString drawLoginPicture(QByteArray *jpeg);
 
-// text spoken by espeak-ng's Mandarin voice, encoded as MP3 by lame.
+// text spoken by espeak-ng's Mandarin voice, encoded as MP3 by lame. The result is kept in a
+// cache folder ($TOVIREAD_PACK_CACHE, else $XDG_CACHE_HOME/toviread-pack or
+// ~/.cache/toviread-pack) and taken from there when the same text is spoken again.
 QString speakMp3(const QString &text, QByteArray *mp3);
 
 } // namespace tv::pack

@@ -1,0 +1,201 @@
+// toviread-pack book BOOK DATA: turns a book folder (tools/pack/book_source.h, README) into the
+// files the reference servers serve: one page archive per page in download/res, the two
+// enciphered covers in images/cover_image and the content list client/content/N.txt. Everything
+// is made in a staging folder inside DATA first and moved into place only when the whole book
+// was made, so a refused or failed book writes nothing.
+#include "tools/pack/book.h"
+
+#include "tools/pack/book_source.h"
+#include "tools/pack/command.h"
+#include "tools/pack/gif_writer.h"
+
+#include "platform/rar/rar5/writer.h"
+#include "platform/settings.h"
+#include "player/content/crypt_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <filesystem>
+#include <vector>
+
+namespace tv::pack {
+
+namespace {
+
+constexpr QSize kSpreadSize(932, 579); // the book window's page opening
+
+// The page picture as the book window shows it: a GIF of the spread size. A GIF of that size
+// is taken as it is; anything else is scaled.
+QString spreadGif(const QString &picture, QByteArray *gif)
+{
+    QImageReader reader(picture);
+    if (reader.format() == "gif" && reader.size() == kSpreadSize) {
+        QFile file(picture);
+        if (!file.open(QIODevice::ReadOnly))
+            return "cannot read " + picture;
+        *gif = file.readAll();
+        return {};
+    }
+    const QImage image = reader.read();
+    if (image.isNull())
+        return "not a picture: " + picture + " (" + reader.errorString() + ")";
+    *gif = encodeGif(image.scaled(kSpreadSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return {};
+}
+
+QString writeFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        return "cannot write " + path;
+    return {};
+}
+
+QString encipher(const QString &plain, const QString &container)
+{
+    const content::CryptResult result = content::cryptFile(plain, container, true);
+    if (result != content::CryptResult::Done)
+        return plain + ": " + content::describe(result);
+    return {};
+}
+
+// A picture made into the enciphered GIF at container, by way of a plain copy in work.
+QString encipheredPicture(const QString &picture, const QString &work, const QString &container)
+{
+    QByteArray gif;
+    QString error = spreadGif(picture, &gif);
+    const QString plain = work + '/' + QFileInfo(container).fileName();
+    if (error.isEmpty())
+        error = writeFile(plain, gif);
+    if (error.isEmpty())
+        error = encipher(plain, container);
+    return error;
+}
+
+// One page archive: 1.gif and the narration files, each enciphered, in a RAR5 archive with
+// encrypted headers.
+QString pageArchive(const PageSource &page, const QString &work, const QString &archive)
+{
+    const QString plain = work + "/plain";
+    const QString sealed = work + "/sealed";
+    if (!QDir().mkpath(plain) || !QDir().mkpath(sealed))
+        return "cannot create " + work;
+    std::vector<rar::rar5::WriterFile> files;
+    QString error = encipheredPicture(page.spread, plain, sealed + "/1.gif");
+    files.push_back({(sealed + "/1.gif").toStdString(), "1.gif"});
+    for (qsizetype i = 0; error.isEmpty() && i < page.sounds.size(); ++i) {
+        const QString name = QString::number(i + 1) + ".mp3";
+        error = encipher(page.sounds.at(i), sealed + '/' + name);
+        files.push_back({(sealed + '/' + name).toStdString(), name.toStdString()});
+    }
+    if (!error.isEmpty())
+        return error;
+    std::string rarError;
+    if (!rar::rar5::writeArchive(archive.toStdString(), files,
+                                 Settings::current().archivePassword().toStdString(), rarError))
+        return archive + ": " + QString::fromStdString(rarError);
+    return {};
+}
+
+// Moves every staged file into the same place under data.
+QString publish(const QString &staging, const QStringList &relativePaths, const QString &data)
+{
+    for (const QString &relative : relativePaths) {
+        const QString target = QDir(data).filePath(relative);
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            return "cannot create " + QFileInfo(target).path();
+        std::error_code code;
+        std::filesystem::rename(QFile::encodeName(QDir(staging).filePath(relative)).toStdString(),
+                                QFile::encodeName(target).toStdString(), code);
+        if (code)
+            return "cannot write " + target + ": " + QString::fromStdString(code.message());
+    }
+    return {};
+}
+
+} // namespace
+
+QString pageArchiveName(int bookIndex, int pageNumber)
+{
+    return QStringLiteral("b%1p%2.tovi").arg(bookIndex).arg(pageNumber, 2, 10, QLatin1Char('0'));
+}
+
+QString writeBook(const QString &bookFolder, const QString &dataFolder, QString *summary)
+{
+    QString error;
+    const std::optional<BookSource> book = readBookSource(bookFolder, error);
+    if (!book)
+        return error;
+    if (!QDir().mkpath(dataFolder))
+        return "cannot create " + dataFolder;
+    QTemporaryDir staging(QDir(dataFolder).filePath(QStringLiteral(".book-XXXXXX")));
+    if (!staging.isValid())
+        return "cannot create a staging folder in " + dataFolder;
+    const QString stage = staging.path();
+
+    QStringList made;
+    const QString covers = QStringLiteral("images/cover_image/");
+    QDir(stage).mkpath(covers);
+    QDir(stage).mkpath(QStringLiteral("download/res"));
+    QDir(stage).mkpath(QStringLiteral("client/content"));
+    const QString index = QString::number(book->index);
+    for (const auto &[picture, name] : {std::pair{book->front, index + "m.gif"},
+                                        std::pair{book->back, index + "d.gif"}}) {
+        if (error = encipheredPicture(picture, stage, stage + '/' + covers + name); !error.isEmpty())
+            return error;
+        made.append(covers + name);
+    }
+
+    QString list;
+    for (qsizetype i = 0; i < book->pages.size(); ++i) {
+        const PageSource &page = book->pages.at(i);
+        const int number = static_cast<int>(i + 1);
+        const QString archive = pageArchiveName(book->index, number);
+        const QString relative = "download/res/" + archive;
+        error = pageArchive(page, stage + "/page" + QString::number(number), stage + '/' + relative);
+        if (!error.isEmpty())
+            return error;
+        made.append(relative);
+        list += archive + "||" + QString::number(page.templateNumber) + "||"
+            + QString::number(number) + ";\r\n";
+    }
+    const QString listPath = "client/content/" + index + ".txt";
+    if (error = writeFile(stage + '/' + listPath, list.toUtf8()); !error.isEmpty())
+        return error;
+    made.append(listPath);
+
+    if (error = publish(stage, made, dataFolder); !error.isEmpty())
+        return error;
+    if (summary)
+        *summary = QStringLiteral("book %1 \"%2\": %3 pages, %4 to %5")
+                       .arg(index, book->title)
+                       .arg(book->pages.size())
+                       .arg(pageArchiveName(book->index, 1),
+                            pageArchiveName(book->index, static_cast<int>(book->pages.size())));
+    return {};
+}
+
+int runBook(const QStringList &args)
+{
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: toviread-pack book BOOK DATA\n";
+        return 2;
+    }
+    QString summary;
+    if (const QString error = writeBook(args.at(0), args.at(1), &summary); !error.isEmpty()) {
+        err << "toviread-pack book: " << error << '\n';
+        return 1;
+    }
+    QTextStream(stdout) << summary << '\n';
+    return 0;
+}
+
+} // namespace tv::pack

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Making a book for the reference servers out of a book folder (tools/pack/book_source.h).
+namespace tv::pack {
+
+// The page archive of page pageNumber (from 1) of a book: "b" + index + "p" + two digits +
+// ".tovi", so archives of different books never share a name or an unpack folder.
+QString pageArchiveName(int bookIndex, int pageNumber);
+
+// Writes the book in bookFolder into the data folder: the page archives, the enciphered covers
+// and the content list. Returns "" or one line saying why nothing was written; summary gets a
+// line for people.
+QString writeBook(const QString &bookFolder, const QString &dataFolder, QString *summary = nullptr);
+
+} // namespace tv::pack

@@ -1,0 +1,139 @@
+#include "tools/pack/book_source.h"
+
+#include "player/content/page_templates.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace tv::pack {
+
+namespace {
+
+constexpr int kLastBookIndex = 100; // the catalog knows books 0 to 100
+
+// A whole decimal number, or nothing.
+std::optional<int> wholeNumber(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,6}$"));
+    if (!digits.match(text.trimmed()).hasMatch())
+        return std::nullopt;
+    return text.trimmed().toInt();
+}
+
+// An existing file named in book.ini, relative to the book folder.
+std::optional<QString> coverFile(const QDir &book, const QSettings &ini, const QString &key,
+                                 QString &error)
+{
+    const QString name = ini.value("book/" + key).toString().trimmed();
+    if (name.isEmpty()) {
+        error = book.filePath(QStringLiteral("book.ini")) + ": no " + key + " cover picture";
+        return std::nullopt;
+    }
+    const QString path = book.filePath(name);
+    if (!QFileInfo(path).isFile()) {
+        error = "cover picture not found: " + path;
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<PageSource> readPage(const QString &folder, QString &error)
+{
+    const QDir page(folder);
+    const QString iniPath = page.filePath(QStringLiteral("page.ini"));
+    if (!QFileInfo(iniPath).isFile()) {
+        error = "page " + folder + ": no page.ini";
+        return std::nullopt;
+    }
+    const QSettings ini(iniPath, QSettings::IniFormat);
+    const QString templateText = ini.value(QStringLiteral("page/template")).toString();
+    const std::optional<int> number = wholeNumber(templateText);
+    if (!number || templates::mp3Number(*number) == 0) {
+        error = "page " + folder + ": template " + (templateText.isEmpty() ? "missing" : templateText)
+            + " is not one of 1 to 9";
+        return std::nullopt;
+    }
+
+    PageSource result{folder, *number, {}, {}};
+    QStringList spreads;
+    for (const char *name : {"spread.png", "spread.jpg", "spread.gif"}) {
+        if (QFileInfo(page.filePath(QLatin1String(name))).isFile())
+            spreads.append(page.filePath(QLatin1String(name)));
+    }
+    if (spreads.size() != 1) {
+        error = "page " + folder + ": needs exactly one of spread.png, spread.jpg, spread.gif";
+        return std::nullopt;
+    }
+    result.spread = spreads.first();
+
+    const int needed = templates::mp3Number(*number);
+    for (int i = 1; i <= needed; ++i) {
+        const QString sound = page.filePath(QString::number(i) + ".mp3");
+        if (!QFileInfo(sound).isFile()) {
+            error = QStringLiteral("page %1: template %2 needs %3 sound files (1.mp3 to %3.mp3), "
+                                   "%4.mp3 is missing")
+                        .arg(folder).arg(*number).arg(needed).arg(i);
+            return std::nullopt;
+        }
+        result.sounds.append(sound);
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<BookSource> readBookSource(const QString &folder, QString &error)
+{
+    const QDir book(folder);
+    const QString iniPath = book.filePath(QStringLiteral("book.ini"));
+    if (!QFileInfo(iniPath).isFile()) {
+        error = "no book.ini in " + folder;
+        return std::nullopt;
+    }
+    const QSettings ini(iniPath, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError) {
+        error = iniPath + ": cannot be read";
+        return std::nullopt;
+    }
+
+    BookSource result;
+    const QString indexText = ini.value(QStringLiteral("book/index")).toString();
+    const std::optional<int> index = wholeNumber(indexText);
+    if (!index || *index > kLastBookIndex) {
+        error = "book index " + (indexText.isEmpty() ? QStringLiteral("missing") : indexText)
+            + " is not a whole number from 0 to 100";
+        return std::nullopt;
+    }
+    result.index = *index;
+    result.title = ini.value(QStringLiteral("book/title")).toString().trimmed();
+    if (result.title.isEmpty()) {
+        error = iniPath + ": no title";
+        return std::nullopt;
+    }
+    const auto front = coverFile(book, ini, QStringLiteral("front"), error);
+    if (!front)
+        return std::nullopt;
+    const auto back = coverFile(book, ini, QStringLiteral("back"), error);
+    if (!back)
+        return std::nullopt;
+    result.front = *front;
+    result.back = *back;
+
+    const QStringList pageFolders =
+        book.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    if (pageFolders.isEmpty()) {
+        error = "no page folders in " + folder;
+        return std::nullopt;
+    }
+    for (const QString &name : pageFolders) {
+        const auto page = readPage(book.filePath(name), error);
+        if (!page)
+            return std::nullopt;
+        result.pages.append(*page);
+    }
+    return result;
+}
+
+} // namespace tv::pack
