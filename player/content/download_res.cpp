@@ -1,0 +1,64 @@
+#include "player/content/download_res.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/wait.h"
+#include "player/content/archive_extractor.h"
+#include "player/session/content_list.h"
+#include "player/session/play_sound.h"
+
+#include <QFileInfo>
+
+namespace tv {
+
+namespace {
+
+// Entries fetched in the foreground, and of those the ones unpacked at once.
+constexpr qsizetype kForegroundEntries = 3;
+constexpr qsizetype kUnpackedEntries = 2;
+
+} // namespace
+
+void downloadRes::stop_download()
+{
+    is_stop_download = false;
+}
+
+bool downloadRes::download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
+                           qint16 &g_isRead, MediaPlayer *wmp)
+{
+    const Store store = Store::current();
+    bool completed = true;
+    for (qsizetype i = 0; i + 1 < ary.size(); ++i) {
+        const QString name = content_list::fileName(ary.at(i));
+        if (!is_stop_download) {
+            completed = false;
+            break;
+        }
+        if (!content_list::isSafeFileName(name)) {
+            completed = false;
+            break;
+        }
+        if (!QFileInfo::exists(store.res() + '/' + name)) {
+            if (isExtrat == 1 && g_isRead == 0) {
+                playSound(QLatin1String(kPromptSound), *bkdownload, *wmp);
+                g_isRead = 1;
+                bkdownload->setVisible(true);
+            }
+            is_stop_download = true;
+            bkdownload->setFileURL(Settings::current().downloadServer() + "download/res/" + name);
+            bkdownload->setSaveFilePath(store.res() + '/');
+            bkdownload->BeginDownload(true);
+        }
+        if (isExtrat == 1 && i < kUnpackedEntries)
+            m_extractor.unRAR(name);
+        if (i == kForegroundEntries - 1)
+            break;
+        wait::doEvents();
+    }
+    bkdownload->setVisible(false);
+    return completed;
+}
+
+} // namespace tv

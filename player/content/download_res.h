@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+
+namespace tv {
+
+class ArchiveExtractor;
+class bkDLControl;
+class MediaPlayer;
+
+// The download job of a book opening: fetches the first page archives of a book that are not
+// in the store yet, unpacks the first two at once and leaves the rest to the launcher's
+// background fetching. The catalog window owns one and uses it for every opening.
+class downloadRes
+{
+public:
+    // The prompt played before the first download of an opening.
+    static constexpr auto kPromptSound = "download.mp3";
+
+    explicit downloadRes(ArchiveExtractor &extractor) : m_extractor(extractor) {}
+
+    // The job runs only while this is set: the opening sets it before starting a job,
+    // stop_download clears it, and each download sets it again.
+    bool is_stop_download = false;
+
+    // Clears is_stop_download; a running job ends before its next entry.
+    void stop_download();
+
+    // Walks the entries of ary (a content list split at ";"; the last element is never read)
+    // up to the third: fetches each missing archive into the store's res folder with
+    // bkdownload (shown while fetching) and, with isExtrat 1, unpacks entries 0 and 1. The
+    // first missing archive of an opening plays the prompt through wmp when g_isRead is 0 and
+    // sets g_isRead to 1. Pending events run during each download and after each entry.
+    // False when the walk was stopped or met a name that could leave its folder.
+    bool download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
+                  qint16 &g_isRead, MediaPlayer *wmp);
+
+private:
+    ArchiveExtractor &m_extractor;
+};
+
+} // namespace tv
