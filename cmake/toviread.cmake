@@ -2,9 +2,17 @@
 
 set(TOVIREAD_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Stops the configuration when a helper below was given an argument it does not know.
+macro(toviread_reject_unparsed name)
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${name}: unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+endmacro()
+
 # toviread_library(NAME SOURCES ... LIBS ...): a static library of one subsystem.
 function(toviread_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  toviread_reject_unparsed(${name})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})
@@ -14,6 +22,7 @@ endfunction()
 # toviread_program(NAME SOURCES ... LIBS ...): a program in build/bin.
 function(toviread_program name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  toviread_reject_unparsed(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})
@@ -24,6 +33,7 @@ endfunction()
 # test main (a QApplication) and tv_testsupport, which knows the build and source folders.
 function(toviread_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  toviread_reject_unparsed(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})

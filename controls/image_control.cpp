@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-namespace tv {
+namespace tv::controls {
 
 ImageControl::ImageControl(QWidget *parent) : QLabel(parent)
 {
@@ -56,4 +56,4 @@ void ImageControl::resizeEvent(QResizeEvent *event)
     render();
 }
 
-} // namespace tv
+} // namespace tv::controls

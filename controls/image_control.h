@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-namespace tv {
+namespace tv::controls {
 
 // A picture that acts as a control: it shows artwork stretched to its size, reports clicks
 // and pointer moves, and may carry a tooltip.
@@ -30,4 +30,4 @@ private:
     QString m_artwork;
 };
 
-} // namespace tv
+} // namespace tv::controls

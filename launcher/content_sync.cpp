@@ -17,9 +17,35 @@ namespace tv::launcher {
 
 namespace cl = content_list;
 
+namespace {
+
+// The local folder a "downloadOther" names, or "" when it is not a folder below the store
+// root: the root itself holds the programs, and nothing outside the store is the launcher's
+// to fill. The part of the path that exists is checked with its symbolic links resolved.
+QString folderInStore(const Store &store, const QString &windowsPath)
+{
+    const QString root = QDir::cleanPath(store.root());
+    const QString folder = QDir::cleanPath(store.localPath(windowsPath));
+    if (!folder.startsWith(root + '/'))
+        return {};
+    QFileInfo existing(folder);
+    while (!existing.exists() && !existing.isSymLink())
+        existing = QFileInfo(existing.path());
+    const QString realRoot = QFileInfo(root).canonicalFilePath();
+    const QString real = existing.canonicalFilePath(); // "" for a dangling link
+    if (realRoot.isEmpty() || real.isEmpty())
+        return {};
+    const bool below = real.startsWith(realRoot + '/');
+    // A missing folder is made in the deepest existing one, which may be the root.
+    const bool madeBelow = existing.filePath() != folder && real == realRoot;
+    return below || madeBelow ? folder : QString();
+}
+
+} // namespace
+
 void frmupdate::downloadRes(const QString &url, const QString &content)
 {
-    bkDLControl1->CancelDownload();
+    m_bkDLControl1->CancelDownload();
     checkPath();
 
     QString list;
@@ -31,39 +57,42 @@ void frmupdate::downloadRes(const QString &url, const QString &content)
         list = SendTo(m_clientServer + "/update_content/getContent1.jsp", QStringLiteral("0"));
 
     list = cl::removeLineBreaks(list);
-    Text1->setText(list);
+    m_text1->setText(list);
     if (list.isEmpty())
         return;
 
     for (const QString &entry : cl::entries(list)) {
-        if (stopFlag == 1) {
-            stopFlag = 0;
+        if (m_stopFlag == 1) {
+            m_stopFlag = 0;
             return;
         }
         // A name that could leave the folder is passed over.
         const QString name = cl::fileName(entry);
         if (cl::isSafeFileName(name) && !QFileInfo::exists(m_store.res() + '/' + name))
-            download(*bkDLControl1, m_downloadServer + "download/res/" + name,
+            download(*m_bkDLControl1, m_downloadServer + "download/res/" + name,
                      m_store.res());
         wait::doEvents();
     }
 }
 
 void frmupdate::downloadOther(const QString &url, const QString &respath,
-                              const QString &loaclpath)
+                              const QString &localPath)
 {
     checkPath();
+    // The folder comes written the original's way ("d:\toviread\sound"); a folder outside the
+    // store is refused before anything is asked for.
+    const QString folder = folderInStore(m_store, localPath);
+    if (folder.isEmpty())
+        return;
     const QString list = cl::removeLineBreaks(SendTo(url, QStringLiteral("0")));
-    Text1->setText(list);
+    m_text1->setText(list);
     if (list.isEmpty())
         return;
 
-    // The folder comes written the original's way ("d:\toviread\sound").
-    const QString folder = m_store.localPath(loaclpath);
     for (const QString &entry : cl::entries(list)) {
-        if (stopFlag == 1) {
-            stopFlag = 0;
-            bkDLControl1->CancelDownload();
+        if (m_stopFlag == 1) {
+            m_stopFlag = 0;
+            m_bkDLControl1->CancelDownload();
             return;
         }
         const QString name = cl::fileName(entry);
@@ -74,7 +103,7 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
             const QFileInfo file(folder + '/' + name);
             // The download control replaces an existing file only once the new one is complete.
             if (!file.exists() || file.size() != number::leadingDigits(getFileSize(address)))
-                download(*bkDLControl1, address, folder);
+                download(*m_bkDLControl1, address, folder);
         }
         wait::doEvents();
     }
@@ -83,17 +112,17 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
 void frmupdate::downloadPic(const QString &picname)
 {
     if (!QFileInfo::exists(m_store.pic() + '/' + picname))
-        download(*bkDLControl1, m_downloadServer + "images/cover_image/" + picname,
+        download(*m_bkDLControl1, m_downloadServer + "images/cover_image/" + picname,
                  m_store.pic());
 }
 
-void frmupdate::Timer1_Timer()
+void frmupdate::fetchCovers()
 {
-    Timer1.stop();
+    m_timer1.stop();
     checkPath();
     // Every element counts, the last one too; a name that could leave the folder is passed
     // over.
-    for (const QString &name : smallPicList.split(u';')) {
+    for (const QString &name : m_smallPicList.split(u';')) {
         for (const QString &picname : {name + "m.gif", name + "d.gif"}) {
             if (cl::isSafeFileName(picname))
                 downloadPic(picname);

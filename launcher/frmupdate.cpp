@@ -29,12 +29,6 @@ constexpr auto kExtractorFile = "pass.dll";
 constexpr auto kPlayerArgument = "toviread_client::";
 constexpr int kCornerEllipse = 20;
 
-// A rectangle given in twips, in pixels.
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
-}
-
 QFont songTi9()
 {
     QFont font(QStringLiteral("Noto Sans CJK SC"));
@@ -59,22 +53,22 @@ frmupdate::frmupdate(QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    Label1 = new QLabel(QString::fromUtf8("正在初始化,请等候....."), this);
-    Label1->setGeometry(twipsRect(420, 90, 2565, 255));
-    bkDLControl1 = new bkDLControl(this);
-    bkDLControl1->setGeometry(twipsRect(390, 570, 4515, 345));
-    bkDLControl1->setFont(songTi9());
-    Text1 = new QLineEdit(this);
-    Text1->setMaxLength(std::numeric_limits<int>::max()); // a whole list, however long
-    Text1->setGeometry(twipsRect(0, 1200, 4515, 285));
+    m_label1 = new QLabel(QString::fromUtf8("正在初始化,请等候....."), this);
+    m_label1->setGeometry(twipsRect(420, 90, 2565, 255));
+    m_bkDLControl1 = new bkDLControl(this);
+    m_bkDLControl1->setGeometry(twipsRect(390, 570, 4515, 345));
+    m_bkDLControl1->setFont(songTi9());
+    m_text1 = new QLineEdit(this);
+    m_text1->setMaxLength(std::numeric_limits<int>::max()); // a whole list, however long
+    m_text1->setGeometry(twipsRect(0, 1200, 4515, 285));
 
-    Timer1.setInterval(5000);
-    Timer2.setInterval(5000);
-    Timer3.setInterval(200);
-    connect(&Timer1, &QTimer::timeout, this, &frmupdate::Timer1_Timer);
-    connect(&Timer2, &QTimer::timeout, this, &frmupdate::Timer2_Timer);
-    connect(&Timer3, &QTimer::timeout, this, &frmupdate::Timer3_Timer);
-    Timer1.start();
+    m_timer1.setInterval(5000);
+    m_timer2.setInterval(5000);
+    m_timer3.setInterval(200);
+    connect(&m_timer1, &QTimer::timeout, this, &frmupdate::fetchCovers);
+    connect(&m_timer2, &QTimer::timeout, this, &frmupdate::watchPlayer);
+    connect(&m_timer3, &QTimer::timeout, this, &frmupdate::runDeferredList);
+    m_timer1.start();
 
     // Only the first launcher serves the link; a second one hands over through it.
     m_prevInstance = !m_instance.tryLock();
@@ -114,14 +108,14 @@ bool frmupdate::startUp()
 
     runPlayer();
     hide();
-    smallPicList = SendTo(m_clientServer + "/update_content/getSmallPicContent.jsp", QString());
+    m_smallPicList = SendTo(m_clientServer + "/update_content/getSmallPicContent.jsp", QString());
     return true;
 }
 
 void frmupdate::updateProgram(const QString &url)
 {
     show();
-    installProgramFile(*bkDLControl1, url, m_store.root(), Settings::current().updateKey());
+    installProgramFile(*m_bkDLControl1, url, m_store.root(), Settings::current().updateKey());
 }
 
 void frmupdate::checkPath()
@@ -135,7 +129,7 @@ void frmupdate::runPlayer()
         m_store.root() + '/' + kPlayerFile,
         {QString::fromLatin1(kPlayerArgument) + QCoreApplication::applicationDirPath()});
     if (pid > 0)
-        playerProcessId = pid;
+        m_playerProcessId = pid;
 }
 
 } // namespace tv::launcher

@@ -43,16 +43,23 @@ public:
 
     // Background content sync.
     void downloadRes(const QString &url, const QString &content);
-    void downloadOther(const QString &url, const QString &respath, const QString &loaclpath);
+    void downloadOther(const QString &url, const QString &respath, const QString &localPath);
     void downloadPic(const QString &picname);
+
+    QLabel *Label1() const { return m_label1; }
+    bkDLControl *bkDLControl1() const { return m_bkDLControl1; }
+    QLineEdit *Text1() const { return m_text1; } // the current list text, below the visible area
+    const QTimer &Timer1() const { return m_timer1; } // the one-time cover job, 5000 ms
+    const QTimer &Timer2() const { return m_timer2; } // the player watch, 5000 ms
+    const QTimer &Timer3() const { return m_timer3; } // the deferred resource list, 200 ms
 
 protected:
     bool event(QEvent *event) override;
 
 private:
-    void Timer1_Timer(); // the one-time cover job
-    void Timer2_Timer(); // the player watch
-    void Timer3_Timer(); // the deferred resource list
+    void fetchCovers();     // Timer1: fetches the missing cover pictures once
+    void watchPlayer();     // Timer2: posts the session end once the player has gone
+    void runDeferredList(); // Timer3: runs the resource list a link command left
 
     // Shows the window and installs the program file at url when its signature verifies.
     void updateProgram(const QString &url);
@@ -64,19 +71,19 @@ private:
     InstanceLock m_instance;
     bool m_prevInstance = false;
     link::Server m_link;
-    QString smallPicList;     // the cover list fetched at start-up
-    qint64 playerProcessId = 0;
-    qint16 stopFlag = 0;
-    QString exitUrl;
-    QString pendingUrl;
-    QString pendingContent;
+    QString m_smallPicList; // the cover list fetched at start-up
+    qint64 m_playerProcessId = 0;
+    qint16 m_stopFlag = 0;
+    QString m_exitUrl;
+    QString m_pendingUrl;
+    QString m_pendingContent;
 
-    QLabel *Label1 = nullptr;
-    bkDLControl *bkDLControl1 = nullptr;
-    QLineEdit *Text1 = nullptr; // the current list text, below the visible area
-    QTimer Timer1;
-    QTimer Timer2;
-    QTimer Timer3;
+    QLabel *m_label1 = nullptr;
+    bkDLControl *m_bkDLControl1 = nullptr;
+    QLineEdit *m_text1 = nullptr;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QTimer m_timer3;
 };
 
 } // namespace tv::launcher

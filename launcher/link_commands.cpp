@@ -3,6 +3,7 @@
 #include "launcher/frmupdate.h"
 
 #include "launcher/requests.h"
+#include "platform/link.h"
 #include "platform/process.h"
 #include "platform/web_address.h"
 
@@ -29,43 +30,45 @@ void frmupdate::linkExecute(const QString &command)
     } else if (name == QLatin1String("downloadOther")) {
         downloadOther(fields.at(1), fields.at(2), fields.at(3));
     } else if (name == QLatin1String("downloadRes")) {
-        pendingUrl = fields.at(1);
-        pendingContent = fields.at(2);
-        if (!Timer3.isActive())
-            Timer3.start();
+        m_pendingUrl = fields.at(1);
+        m_pendingContent = fields.at(2);
+        if (!m_timer3.isActive())
+            m_timer3.start();
     } else if (name == QLatin1String("stopDownload")) {
         // A value that is not a whole 16-bit number leaves the flag as it is.
         bool whole = false;
         const qint16 value = fields.at(1).trimmed().toShort(&whole);
         if (whole)
-            stopFlag = value;
+            m_stopFlag = value;
     } else if (name == QLatin1String("enterMain")) {
-        setExitRequest(fields.at(1), fields.at(2), fields.at(3));
+        // User id and password come escaped, since they may hold "@".
+        setExitRequest(link::fieldText(fields.at(1)), link::fieldText(fields.at(2)),
+                       link::fieldText(fields.at(3)));
     }
 }
 
 void frmupdate::setExitRequest(const QString &userType, const QString &keynumber,
                                const QString &pass)
 {
-    exitUrl = m_clientServer + "/exit.jsp?userType=" + queryValue(userType)
+    m_exitUrl = m_clientServer + "/exit.jsp?userType=" + queryValue(userType)
         + "&keynumber=" + queryValue(keynumber) + "&pass=" + queryValue(pass);
-    if (!Timer2.isActive())
-        Timer2.start();
+    if (!m_timer2.isActive())
+        m_timer2.start();
 }
 
-void frmupdate::Timer2_Timer()
+void frmupdate::watchPlayer()
 {
-    if (process::isRunning(playerProcessId) || playerProcessId <= 0)
+    if (process::isRunning(m_playerProcessId) || m_playerProcessId <= 0)
         return;
-    Timer2.stop();
-    if (!exitUrl.isEmpty())
-        SendTo(exitUrl, QStringLiteral("0"));
+    m_timer2.stop();
+    if (!m_exitUrl.isEmpty())
+        SendTo(m_exitUrl, QStringLiteral("0"));
 }
 
-void frmupdate::Timer3_Timer()
+void frmupdate::runDeferredList()
 {
-    Timer3.stop();
-    downloadRes(pendingUrl, pendingContent);
+    m_timer3.stop();
+    downloadRes(m_pendingUrl, m_pendingContent);
 }
 
 } // namespace tv::launcher

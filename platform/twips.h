@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtMath>
+#include <QRect>
 
 namespace tv {
 
@@ -12,6 +12,12 @@ constexpr int twipsToPixels(int twips)
     // Rounded to the nearest whole pixel, halves away from zero.
     return twips >= 0 ? (twips + kTwipsPerPixel / 2) / kTwipsPerPixel
                       : -((-twips + kTwipsPerPixel / 2) / kTwipsPerPixel);
+}
+
+// A rectangle given in twips, in pixels.
+constexpr QRect twipsRect(int left, int top, int width, int height)
+{
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
 }
 
 } // namespace tv

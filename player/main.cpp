@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     tv::ProgramValues values;
     {
         tv::frmStart start;
-        start.Form_Load();
+        start.load();
     }
 
     std::unique_ptr<tv::frmMain> catalog;
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
                      [&catalog](const QString &id, const QString &pw) {
                          tv::enterCatalog(catalog, id, pw);
                      });
-    login->Form_Load();
+    login->load();
     login->show();
     const int code = app.exec();
     delete login.data();

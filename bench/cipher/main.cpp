@@ -1,12 +1,13 @@
-// bench_cipher [MIB] [DIR]: encodes and decodes a file of MIB mebibytes (256 by default) in a
-// scratch folder under DIR (by default the build folder this program lies in) and times both
-// against `cp` of the same file on the same disk, in turn, best of five rounds each. The last
-// line compares decoding with copying.
-#include "player/content/crypt_file.h"
-
+// bench_cipher [MIB] [DIR]: encodes and decodes a file of MIB mebibytes (512 by default) with
+// `toviread-pack encrypt` / `decrypt`, whole program runs, in a scratch folder under DIR (by
+// default /dev/shm, memory-backed, so that disk write-back does not decide the figure), and
+// times both against `dd bs=1M` of the same file in the same folder, which passes the same
+// bytes through user space as decoding must. In turn, best of five rounds each. The last line
+// compares decoding with dd.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -59,11 +60,11 @@ double timed(const QString &output, const std::function<bool()> &step)
 
 struct Race
 {
-    double reference = -1; // best time of cp
+    double reference = -1; // best time of dd
     double measured = -1;  // best time of the cipher step
 };
 
-// Runs cp and the cipher step in turn, kRounds times, so that both see the same load.
+// Runs dd and the cipher step in turn, kRounds times, so that both see the same load.
 Race race(const std::function<double()> &reference, const std::function<double()> &measured)
 {
     Race best;
@@ -80,7 +81,13 @@ Race race(const std::function<double()> &reference, const std::function<double()
 
 bool copyFile(const QString &from, const QString &to)
 {
-    return QProcess::execute("cp", {from, to}) == 0;
+    return QProcess::execute("dd", {"if=" + from, "of=" + to, "bs=1M", "status=none"}) == 0;
+}
+
+// One run of the content tool, as people and the demo run it.
+bool pack(const QStringList &args)
+{
+    return QProcess::execute(QCoreApplication::applicationDirPath() + "/toviread-pack", args) == 0;
 }
 
 void report(QTextStream &out, const char *name, double seconds, qint64 bytes, double reference)
@@ -88,7 +95,7 @@ void report(QTextStream &out, const char *name, double seconds, qint64 bytes, do
     out << qSetFieldWidth(8) << Qt::left << name << qSetFieldWidth(0) << Qt::fixed
           << qSetRealNumberPrecision(3) << seconds << " s  " << qSetRealNumberPrecision(0)
           << double(bytes) / 1e6 / seconds << " MB/s  " << qSetRealNumberPrecision(2)
-          << seconds / reference << " x cp\n";
+          << seconds / reference << " x dd\n";
 }
 
 } // namespace
@@ -97,8 +104,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qint64 size = (args.size() > 1 ? args.at(1).toLongLong() : 256) * kMiB;
-    const QString parent = args.size() > 2 ? args.at(2) : QCoreApplication::applicationDirPath() + "/..";
+    const qint64 size = (args.size() > 1 ? args.at(1).toLongLong() : 512) * kMiB;
+    const QString parent = args.size() > 2 ? args.at(2)
+        : QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+        ? QStringLiteral("/dev/shm")
+        : QCoreApplication::applicationDirPath() + "/..";
     QTemporaryDir dir(parent + "/bench-cipher-XXXXXX");
     if (size <= 0 || !dir.isValid() || !writeRandomFile(dir.filePath("plain"), size)) {
         QTextStream(stderr) << "bench_cipher: cannot prepare " << size << " bytes in " << parent
@@ -109,23 +119,17 @@ int main(int argc, char **argv)
     const QString container = dir.filePath("container");
     const QString decoded = dir.filePath("decoded");
     const QString copy = dir.filePath("copy");
-    const QString keyText = QStringLiteral("marblecanyons640517");
-    using tv::content::CryptResult;
-    using tv::content::cryptFile;
 
     const Race encoding = race([&] { return timed(copy, [&] { return copyFile(plain, copy); }); },
                                [&] {
                                    return timed(container, [&] {
-                                       return cryptFile(plain, container, true, keyText)
-                                           == CryptResult::Done;
+                                       return pack({"encrypt", plain, container});
                                    });
                                });
     const Race decoding =
         race([&] { return timed(copy, [&] { return copyFile(container, copy); }); },
              [&] {
-                 return timed(decoded, [&] {
-                     return cryptFile(decoded, container, false, keyText) == CryptResult::Done;
-                 });
+                 return timed(decoded, [&] { return pack({"decrypt", container, decoded}); });
              });
     if (encoding.measured < 0 || decoding.measured < 0 || !sameContent(plain, decoded)) {
         QTextStream(stderr) << "bench_cipher: a step failed or the decoded file differs\n";
@@ -134,9 +138,9 @@ int main(int argc, char **argv)
 
     QTextStream out(stdout);
     out << size / kMiB << " MiB in " << dir.path() << ", best of " << kRounds << " runs\n";
-    report(out, "cp", encoding.reference, size, encoding.reference);
+    report(out, "dd", encoding.reference, size, encoding.reference);
     report(out, "encode", encoding.measured, size, encoding.reference);
-    report(out, "cp", decoding.reference, size, decoding.reference);
+    report(out, "dd", decoding.reference, size, decoding.reference);
     report(out, "decode", decoding.measured, size, decoding.reference);
     out << "cipher: ratio=" << qSetRealNumberPrecision(2) << decoding.measured / decoding.reference
           << " (target <= 1.3)\n";

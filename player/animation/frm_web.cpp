@@ -4,10 +4,8 @@
 #include "platform/modal.h"
 #include "platform/twips.h"
 #include "controls/image_control.h"
-#include "player/animation/screen_layout.h"
+#include "platform/screen_layout.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace tv {
 
@@ -15,20 +13,19 @@ frmWeb::frmWeb(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       m_browser(new WebBrowser(this)),
       m_picture1(new QWidget(this)),
-      m_imgCloseMove(new ImageControl(m_picture1))
+      m_imgCloseMove(new controls::ImageControl(m_picture1))
 {
     m_imgCloseMove->setGeometry(0, twipsToPixels(-30), twipsToPixels(240), twipsToPixels(240));
     m_imgCloseMove->setArtwork("button_close");
     m_imgCloseMove->setToolTip(QStringLiteral("退出系统"));
     m_picture1->resize(m_imgCloseMove->width(), m_imgCloseMove->height() + m_imgCloseMove->y());
-    connect(m_imgCloseMove, &ImageControl::clicked, this, &QWidget::close);
+    connect(m_imgCloseMove, &controls::ImageControl::clicked, this, &QWidget::close);
     layOut();
 }
 
 void frmWeb::layOut()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const ScreenLayout layout = screenLayout(screen ? screen->size() : QSize(1280, 800), 300);
+    const ScreenLayout layout = screenLayout(primaryScreenSize(), 300);
     setGeometry(layout.window);
     m_browser->setGeometry(layout.browser);
     m_picture1->move(layout.buttonsLeft, twipsToPixels(60));

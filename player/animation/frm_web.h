@@ -4,7 +4,7 @@
 
 namespace tv {
 
-class ImageControl;
+namespace controls { class ImageControl; }
 class WebBrowser;
 
 // The web page window: a full-screen borderless browser with a close button at the top
@@ -26,7 +26,7 @@ private:
 
     WebBrowser *m_browser;
     QWidget *m_picture1;
-    ImageControl *m_imgCloseMove;
+    controls::ImageControl *m_imgCloseMove;
 };
 
 } // namespace tv

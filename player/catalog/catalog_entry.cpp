@@ -1,5 +1,6 @@
 #include "player/catalog/catalog_entry.h"
 
+#include "platform/link.h"
 #include "platform/settings.h"
 #include "platform/web_address.h"
 #include "player/catalog/frm_main.h"
@@ -14,7 +15,7 @@ void enterCatalog(std::unique_ptr<frmMain> &catalog, const QString &userId,
 {
     if (!catalog) {
         catalog = std::make_unique<frmMain>();
-        catalog->Form_Load();
+        catalog->load();
     }
     const QString query = QStringLiteral("keynumber=") + queryValue(userId) + "&pass=" +
                           queryValue(password) + "&clientType=" +
@@ -22,8 +23,9 @@ void enterCatalog(std::unique_ptr<frmMain> &catalog, const QString &userId,
     navigatePost(*catalog->WebBrowser1(),
                  Settings::current().clientServer() + "/register.jsp?" + query,
                  QStringLiteral("agentType=toviread"));
-    sendLinkCommand(QStringLiteral("enterMain@") + ProgramValues::kClientType + "@" + userId +
-                    "@" + password);
+    // What the user typed may hold "@", which separates the command's fields.
+    sendLinkCommand(QStringLiteral("enterMain@") + ProgramValues::kClientType + "@" +
+                    link::field(userId) + "@" + link::field(password));
     catalog->show();
 }
 

@@ -10,7 +10,7 @@
 #include "platform/twips.h"
 #include "platform/web_address.h"
 #include "player/animation/frm_web.h"
-#include "player/animation/screen_layout.h"
+#include "platform/screen_layout.h"
 #include "player/catalog/link_client.h"
 #include "player/catalog/page_command.h"
 #include "player/session/delete_folder.h"
@@ -20,8 +20,6 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 
 #include <cmath>
 #include <array>
@@ -56,17 +54,17 @@ const std::array kCommands{
 
 frmMain::frmMain(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_browser(new WebBrowser(this)),
+      m_webBrowser1(new WebBrowser(this)),
       m_picture1(new QWidget(this)),
-      m_imgMinMove(new ImageControl(m_picture1)),
-      m_imgCloseMove(new ImageControl(m_picture1)),
-      m_player(new MediaPlayer(this)),
-      m_download1(new bkDLControl(this)),
-      m_download2(new bkDLControl(this)),
-      m_download3(new bkDLControl(this))
+      m_imgMinMove(new controls::ImageControl(m_picture1)),
+      m_imgCloseMove(new controls::ImageControl(m_picture1)),
+      m_windowsMediaPlayer1(new MediaPlayer(this)),
+      m_bkDLControl1(new bkDLControl(this)),
+      m_bkDLControl2(new bkDLControl(this)),
+      m_bkDLControl3(new bkDLControl(this))
 {
     setWindowTitle(QStringLiteral("toviread"));
-    for (bkDLControl *download : {m_download1, m_download2, m_download3})
+    for (bkDLControl *download : {m_bkDLControl1, m_bkDLControl2, m_bkDLControl3})
         download->hide();
     m_picture1->resize(twipsToPixels(615), twipsToPixels(225));
     m_imgMinMove->setGeometry(0, 0, twipsToPixels(300), twipsToPixels(210));
@@ -76,9 +74,9 @@ frmMain::frmMain(QWidget *parent)
     m_imgCloseMove->setArtwork("button_close");
     m_imgCloseMove->setToolTip(QStringLiteral("退出系统"));
 
-    connect(m_browser, &QWebEngineView::titleChanged, this, &frmMain::onTitleChanged);
-    connect(m_imgMinMove, &ImageControl::clicked, this, &frmMain::minimise);
-    connect(m_imgCloseMove, &ImageControl::clicked, this, [this] {
+    connect(m_webBrowser1, &QWebEngineView::titleChanged, this, &frmMain::onTitleChanged);
+    connect(m_imgMinMove, &controls::ImageControl::clicked, this, &frmMain::minimise);
+    connect(m_imgCloseMove, &controls::ImageControl::clicked, this, [this] {
         exitSequence();
         endProgram();
     });
@@ -89,7 +87,7 @@ frmMain::~frmMain()
     exitSequence();
 }
 
-void frmMain::Form_Load()
+void frmMain::load()
 {
     programValues().tray.add(this);
     programValues().tray.setTip(QStringLiteral("toviread"));
@@ -99,10 +97,9 @@ void frmMain::Form_Load()
 
 void frmMain::layOut()
 {
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const ScreenLayout layout = screenLayout(screen ? screen->size() : QSize(1280, 800), 650);
+    const ScreenLayout layout = screenLayout(primaryScreenSize(), 650);
     setGeometry(layout.window);
-    m_browser->setGeometry(layout.browser);
+    m_webBrowser1->setGeometry(layout.browser);
     m_picture1->move(layout.buttonsLeft, 0);
     m_picture1->raise();
 }
@@ -112,7 +109,7 @@ void frmMain::onTitleChanged(const QString &title)
     const PageCommand command = parsePageCommand(title);
     if (!command.isCommand)
         return;
-    m_browser->setDocumentTitle(QString());
+    m_webBrowser1->setDocumentTitle(QString());
     run(command);
 }
 
@@ -146,13 +143,13 @@ void frmMain::OperateSWF(const QString &i, const QString &index, const QString &
 
 void frmMain::openMp3(const QString &mp3)
 {
-    playSound(mp3, *m_download3, *m_player);
+    playSound(mp3, *m_bkDLControl3, *m_windowsMediaPlayer1);
 }
 
 void frmMain::openWeb(const QString &url, const QString &mp3)
 {
     Q_UNUSED(url); // the page's address is not used: the window shows an empty browser
-    playSound(mp3, *m_download3, *m_player);
+    playSound(mp3, *m_bkDLControl3, *m_windowsMediaPlayer1);
     frmWeb web(this);
     web.showModal();
 }
@@ -177,7 +174,7 @@ void frmMain::OperateIsPlay(const QString &bookNum)
 
 void frmMain::minimise()
 {
-    m_player->close();
+    m_windowsMediaPlayer1->close();
     deleteFilesIn(Store::current().scratch());
     sendLinkCommand(QStringLiteral("downloadRes@@@"));
     hide();
@@ -194,8 +191,8 @@ void frmMain::exitSequence()
                     ProgramValues::kClientType + "&keynumber=" + queryValue(values.userId) +
                     " &pass=" + queryValue(values.password),
                 QString());
-    m_download1->CancelDownload();
-    m_download2->CancelDownload();
+    m_bkDLControl1->CancelDownload();
+    m_bkDLControl2->CancelDownload();
     values.extractionStopped = true;
     const QString scratch = Store::current().scratch();
     if (QFileInfo(scratch).isDir())

@@ -6,7 +6,7 @@
 namespace tv {
 
 class bkDLControl;
-class ImageControl;
+namespace controls { class ImageControl; }
 class MediaPlayer;
 class WebBrowser;
 struct PageCommand;
@@ -22,15 +22,15 @@ public:
     ~frmMain() override;
 
     // The load steps: tray icon, layout, input hooks.
-    void Form_Load();
+    void load();
 
-    WebBrowser *WebBrowser1() const { return m_browser; }
-    MediaPlayer *WindowsMediaPlayer1() const { return m_player; }
-    bkDLControl *bkDLControl1() const { return m_download1; }
-    bkDLControl *bkDLControl2() const { return m_download2; }
-    bkDLControl *bkDLControl3() const { return m_download3; }
-    ImageControl *imgMinMove() const { return m_imgMinMove; }
-    ImageControl *imgCloseMove() const { return m_imgCloseMove; }
+    WebBrowser *WebBrowser1() const { return m_webBrowser1; }
+    MediaPlayer *WindowsMediaPlayer1() const { return m_windowsMediaPlayer1; }
+    bkDLControl *bkDLControl1() const { return m_bkDLControl1; }
+    bkDLControl *bkDLControl2() const { return m_bkDLControl2; }
+    bkDLControl *bkDLControl3() const { return m_bkDLControl3; }
+    controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
+    controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
 
     // The page table of the opened book: resource name ":" template number, and the page
     // picture paths, one item per page including both covers.
@@ -62,14 +62,14 @@ private:
     void run(const PageCommand &command);
     void showMinimizedChild();
 
-    WebBrowser *m_browser;
+    WebBrowser *m_webBrowser1;
     QWidget *m_picture1;
-    ImageControl *m_imgMinMove;
-    ImageControl *m_imgCloseMove;
-    MediaPlayer *m_player;
-    bkDLControl *m_download1;
-    bkDLControl *m_download2;
-    bkDLControl *m_download3;
+    controls::ImageControl *m_imgMinMove;
+    controls::ImageControl *m_imgCloseMove;
+    MediaPlayer *m_windowsMediaPlayer1;
+    bkDLControl *m_bkDLControl1;
+    bkDLControl *m_bkDLControl2;
+    bkDLControl *m_bkDLControl3;
     bool m_exited = false;
 };
 

@@ -25,29 +25,18 @@
 
 namespace tv {
 
-namespace {
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                 twipsToPixels(height));
-}
-
-
-} // namespace
-
 frmClient::frmClient(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
       m_picNotice(new QLabel(this)),
       m_image1(new QWidget(m_picNotice)),
       m_picture2(new QWidget(m_picNotice)),
-      m_imgMinMove(new ImageControl(m_picture2)),
-      m_imgCloseMove(new ImageControl(m_picture2)),
+      m_imgMinMove(new controls::ImageControl(m_picture2)),
+      m_imgCloseMove(new controls::ImageControl(m_picture2)),
       m_picture3(new QLabel(this)),
       m_txtUserID(new QLineEdit(m_picture3)),
       m_txtPass(new QLineEdit(m_picture3)),
-      m_image2(new ImageControl(m_picture3)),
-      m_image3(new ImageControl(m_picture3)),
+      m_image2(new controls::ImageControl(m_picture3)),
+      m_image3(new controls::ImageControl(m_picture3)),
       m_player(new MediaPlayer(this))
 {
     setWindowTitle(QStringLiteral("toviread"));
@@ -90,13 +79,13 @@ frmClient::frmClient(QWidget *parent)
         tracked->installEventFilter(this);
     }
 
-    connect(m_image2, &ImageControl::mouseMoved, m_image3, &QWidget::show);
-    connect(m_image3, &ImageControl::clicked, this, &frmClient::login);
+    connect(m_image2, &controls::ImageControl::mouseMoved, m_image3, &QWidget::show);
+    connect(m_image3, &controls::ImageControl::clicked, this, &frmClient::login);
     connect(m_txtUserID, &QLineEdit::returnPressed, m_txtPass,
             [this] { m_txtPass->setFocus(Qt::TabFocusReason); });
     connect(m_txtPass, &QLineEdit::returnPressed, this, &frmClient::login);
-    connect(m_imgMinMove, &ImageControl::clicked, this, &QWidget::hide);
-    connect(m_imgCloseMove, &ImageControl::clicked, this, &frmClient::closeWindow);
+    connect(m_imgMinMove, &controls::ImageControl::clicked, this, &QWidget::hide);
+    connect(m_imgCloseMove, &controls::ImageControl::clicked, this, &frmClient::closeWindow);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->geometry().center() - rect().center());
@@ -104,7 +93,7 @@ frmClient::frmClient(QWidget *parent)
 
 frmClient::~frmClient() = default;
 
-void frmClient::Form_Load()
+void frmClient::load()
 {
     const Store store = Store::current();
     QPixmap notice(store.pic() + "/login.jpg");

@@ -7,7 +7,7 @@ class QLineEdit;
 
 namespace tv {
 
-class ImageControl;
+namespace controls { class ImageControl; }
 class MediaPlayer;
 
 // The login window: the notice picture, the greeting, user id and password, checked against
@@ -20,17 +20,17 @@ public:
     ~frmClient() override;
 
     // The load steps: notice picture, greeting, tray icon.
-    void Form_Load();
+    void load();
 
     // The login of the button and of Enter in the password field.
     void login();
 
     QLineEdit *txtUserID() const { return m_txtUserID; }
     QLineEdit *txtPass() const { return m_txtPass; }
-    ImageControl *Image2() const { return m_image2; }
-    ImageControl *Image3() const { return m_image3; }
-    ImageControl *imgMinMove() const { return m_imgMinMove; }
-    ImageControl *imgCloseMove() const { return m_imgCloseMove; }
+    controls::ImageControl *Image2() const { return m_image2; }
+    controls::ImageControl *Image3() const { return m_image3; }
+    controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
+    controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
     QLabel *picNotice() const { return m_picNotice; }
 
 signals:
@@ -52,13 +52,13 @@ private:
     QLabel *m_picNotice;
     QWidget *m_image1;
     QWidget *m_picture2;
-    ImageControl *m_imgMinMove;
-    ImageControl *m_imgCloseMove;
+    controls::ImageControl *m_imgMinMove;
+    controls::ImageControl *m_imgCloseMove;
     QLabel *m_picture3;
     QLineEdit *m_txtUserID;
     QLineEdit *m_txtPass;
-    ImageControl *m_image2;
-    ImageControl *m_image3;
+    controls::ImageControl *m_image2;
+    controls::ImageControl *m_image3;
     MediaPlayer *m_player;
 };
 

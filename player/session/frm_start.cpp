@@ -27,7 +27,7 @@ void frmStart::fetchWhenMissing(const QString &file, const QString &url, const Q
     m_download->BeginDownload(true);
 }
 
-void frmStart::Form_Load()
+void frmStart::load()
 {
     const Store store = Store::current();
     store.createFolders();

@@ -16,7 +16,7 @@ public:
     explicit frmStart(QWidget *parent = nullptr);
 
     // The load steps. Every failing step is skipped.
-    void Form_Load();
+    void load();
 
     // The launcher's folder from the command line "toviread_client::" + folder; "" when the
     // command line has none. The player only uses it to find the configuration.

@@ -3,6 +3,7 @@
 #include "controls/download/bkdlcontrol.h"
 #include "platform/property_bag.h"
 #include "tests/net/loopback_server.h"
+#include "tests/support/qt_printing.h"
 #include "tests/support/reference_server.h"
 
 #include <QApplication>
@@ -24,12 +25,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "tests/launcher/qt_printing.h"
+#include "tests/support/qt_printing.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 
-#include "tests/launcher/qt_printing.h"
+#include "tests/support/qt_printing.h"
 
 #include <gtest/gtest.h>
 

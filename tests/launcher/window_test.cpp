@@ -2,7 +2,7 @@
 #include "launcher/frmupdate.h"
 
 #include "controls/download/bkdlcontrol.h"
-#include "tests/launcher/qt_printing.h"
+#include "tests/support/qt_printing.h"
 #include "tests/support/support.h"
 
 #include <QGuiApplication>

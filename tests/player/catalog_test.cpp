@@ -4,7 +4,7 @@
 #include "platform/process.h"
 #include "platform/store.h"
 #include "player/animation/frm_web.h"
-#include "player/animation/screen_layout.h"
+#include "platform/screen_layout.h"
 #include "player/catalog/frm_main.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
@@ -85,7 +85,7 @@ TEST(Catalog, PageCommandsAreDispatchedAndTheTitleReset)
     const tv::Store store = tv::Store::current();
     store.createFolders();
     tv::frmMain window;
-    window.Form_Load();
+    window.load();
     window.show();
     ASSERT_TRUE(loadCountingPage(window));
 
@@ -123,7 +123,7 @@ TEST(Catalog, RightClickAndMenuKeyAreSwallowedLeftClicksPass)
         GTEST_SKIP() << "needs an X display and xdotool";
     PlayerEnvironment env(false);
     tv::frmMain window;
-    window.Form_Load();
+    window.load();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(loadCountingPage(window));
@@ -163,7 +163,7 @@ TEST(Catalog, MinimiseEmptiesTheScratchFilesAndTellsTheLauncher)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     tv::frmMain window;
-    window.Form_Load();
+    window.load();
     window.show();
     QTest::mouseClick(window.imgMinMove(), Qt::LeftButton);
 
@@ -189,7 +189,7 @@ TEST(Catalog, ClosingWithTheServersDownStillCleansUpAndEndsTheLauncher)
     tv::programValues().password = "a b&c";
 
     tv::frmMain window;
-    window.Form_Load();
+    window.load();
     window.show();
     EXPECT_TRUE(tv::programValues().hooks.isInstalled());
     QTest::mouseClick(window.imgCloseMove(), Qt::LeftButton);
@@ -209,7 +209,7 @@ TEST(Catalog, ClosingPostsTheSessionEndWithTheBlankBeforePass)
     tv::programValues().password = "p&w";
     {
         tv::frmMain window;
-        window.Form_Load();
+        window.load();
         window.exitSequence();
         window.exitSequence(); // runs once
     }
@@ -219,7 +219,7 @@ TEST(Catalog, ClosingPostsTheSessionEndWithTheBlankBeforePass)
             exits.append(r);
     ASSERT_EQ(exits.size(), 1);
     EXPECT_EQ(exits[0].method, "POST");
-    EXPECT_EQ(exits[0].query, "userType=0&keynumber=demo%20&pass=p%26w");
+    EXPECT_EQ(exits[0].query, "userType=0&keynumber=demo%20&pass=***"); // logged without it
 }
 
 } // namespace
@@ -245,7 +245,7 @@ TEST(WebWindow, ShowsModallyAndClosesWithItsButton)
     QTimer::singleShot(300, [&] {
         EXPECT_TRUE(web.isVisible());
         EXPECT_TRUE(web.isModal());
-        QTest::mouseClick(web.findChild<tv::ImageControl *>(), Qt::LeftButton);
+        QTest::mouseClick(web.findChild<tv::controls::ImageControl *>(), Qt::LeftButton);
     });
     web.showModal();
     EXPECT_FALSE(web.isVisible());

@@ -85,7 +85,7 @@ TEST(Login, AnswersOfTheClientServer)
         tv::test::MessageBoxCloser closer;
         QPointer<tv::frmClient> window = new tv::frmClient;
         QSignalSpy accepted(window.data(), &tv::frmClient::loginAccepted);
-        window->Form_Load();
+        window->load();
         window->show();
         typeLogin(*window, "reader1", "secret");
 
@@ -148,7 +148,7 @@ TEST(Login, DemoUserLogsInAndTheCatalogIsRegisteredAndAnnounced)
 
     {
         tv::frmStart start; // fetches the notice picture and the greeting
-        start.Form_Load();
+        start.load();
     }
     std::unique_ptr<tv::frmMain> catalog;
     QPointer<tv::frmClient> window = new tv::frmClient;
@@ -156,7 +156,7 @@ TEST(Login, DemoUserLogsInAndTheCatalogIsRegisteredAndAnnounced)
                      [&](const QString &id, const QString &pw) {
                          tv::enterCatalog(catalog, id, pw);
                      });
-    window->Form_Load();
+    window->load();
     window->show();
     QTest::qWait(300);
     window->grab().save(tv::test::artifactsDir() + "/login-window.png");
@@ -176,8 +176,7 @@ TEST(Login, DemoUserLogsInAndTheCatalogIsRegisteredAndAnnounced)
     for (const auto &r : env.server()->requests()) {
         if (r.path.endsWith("login.jsp")) {
             EXPECT_EQ(r.path, "//login.jsp");
-            EXPECT_EQ(r.query, QStringLiteral("keynumber=demo&pass=") + tv::test::kDemoPassword +
-                                   "&clientType=0");
+            EXPECT_EQ(r.query, "keynumber=demo&pass=***&clientType=0"); // logged without it
             EXPECT_EQ(r.method, "POST");
         }
         if (r.path.endsWith("register.jsp")) {

@@ -18,7 +18,7 @@ TEST(Start, EmptyDriveGetsTheStoreAndTheLoginFiles)
     ASSERT_TRUE(env.server()->isRunning()) << qPrintable(env.server()->error());
     const tv::Store store = tv::Store::current();
     tv::frmStart start;
-    start.Form_Load();
+    start.load();
 
     for (const QString &folder : {store.root(), store.temp(), store.res(), store.sound(),
                                   store.pic(), store.scratch()})
@@ -46,7 +46,7 @@ TEST(Start, PresentLoginFilesAndAnExistingScratchAreLeftAlone)
         f.write("mine");
     }
     tv::frmStart start;
-    start.Form_Load();
+    start.load();
 
     EXPECT_TRUE(env.server()->requests().isEmpty());
     EXPECT_EQ(QFileInfo(store.pic() + "/login.jpg").size(), 4);

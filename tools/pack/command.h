@@ -13,6 +13,9 @@ struct Command
     const char *name;
     const char *usage;
     CommandFn run;
+    // Whether the command draws text or pictures: only those pay for a GUI application,
+    // which the font database needs.
+    bool draws = false;
 };
 
 // Each command lives in its own file.
@@ -22,5 +25,6 @@ int runKeygen(const QStringList &args); // keys.cpp
 int runSign(const QStringList &args);   // keys.cpp
 int runEncrypt(const QStringList &args); // encrypt.cpp
 int runDecrypt(const QStringList &args); // encrypt.cpp
+int runBook(const QStringList &args);    // book.cpp
 
 } // namespace tv::pack

@@ -1,23 +1,26 @@
 // toviread-pack: the content tool for people who prepare content and for the demo.
 #include "tools/pack/command.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace {
 
 using tv::pack::Command;
 
 constexpr std::array kCommands{
-    Command{"demo", "demo DIR", tv::pack::runDemo},
+    Command{"demo", "demo DIR", tv::pack::runDemo, true},
     Command{"rar", "rar ARCHIVE FILE... [--password P]", tv::pack::runRar},
     Command{"encrypt", "encrypt PLAIN CONTAINER", tv::pack::runEncrypt},
     Command{"decrypt", "decrypt CONTAINER PLAIN", tv::pack::runDecrypt},
+    Command{"book", "book BOOK DATA (book folder format in the README)", tv::pack::runBook, true},
     Command{"keygen", "keygen", tv::pack::runKeygen},
-    Command{"sign", "sign FILE [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
+    Command{"sign", "sign FILE [NAME] [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
 };
 
 int usage()
@@ -29,22 +32,36 @@ int usage()
     return 2;
 }
 
+// The command named by the first argument, or null.
+const Command *findCommand(int argc, char **argv)
+{
+    if (argc < 2)
+        return nullptr;
+    for (const Command &c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // A GUI application for fonts and pictures (the demo draws its artwork); it needs no
-    // display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
+    const Command *command = findCommand(argc, argv);
+    if (!command) {
+        QCoreApplication app(argc, argv);
         return usage();
-    const QString name = args.takeFirst();
-    for (const Command &c : kCommands) {
-        if (name == QLatin1String(c.name))
-            return c.run(args);
     }
-    return usage();
+    // Drawing commands need fonts and pictures, hence a GUI application; it needs no display.
+    // The others start as plain command-line programs.
+    std::unique_ptr<QCoreApplication> app;
+    if (command->draws) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return command->run(QCoreApplication::arguments().mid(2));
 }

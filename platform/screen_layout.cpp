@@ -1,6 +1,9 @@
-#include "player/animation/screen_layout.h"
+#include "platform/screen_layout.h"
 
 #include "platform/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace tv {
 
@@ -10,15 +13,17 @@ ScreenLayout screenLayout(QSize screenPixels, int buttonsFromRightTwips)
     const int screenHeight = screenPixels.height() * kTwipsPerPixel;
     const int windowWidth = screenWidth;
     const int windowHeight = screenHeight + 20;
-    const auto pixels = [](int left, int top, int width, int height) {
-        return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width),
-                     twipsToPixels(height));
-    };
     ScreenLayout layout;
-    layout.window = pixels(0, 0, windowWidth, windowHeight);
-    layout.browser = pixels(-50, 0, windowWidth + 80, windowHeight + 20);
+    layout.window = twipsRect(0, 0, windowWidth, windowHeight);
+    layout.browser = twipsRect(-50, 0, windowWidth + 80, windowHeight + 20);
     layout.buttonsLeft = twipsToPixels(screenWidth - buttonsFromRightTwips);
     return layout;
+}
+
+QSize primaryScreenSize()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1280, 800);
 }
 
 } // namespace tv

@@ -1,7 +1,7 @@
 // Reading content lists the way both programs do.
 #include "player/session/content_list.h"
 
-#include "tests/launcher/qt_printing.h"
+#include "tests/support/qt_printing.h"
 
 #include <gtest/gtest.h>
 

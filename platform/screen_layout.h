@@ -15,4 +15,7 @@ struct ScreenLayout
 
 ScreenLayout screenLayout(QSize screenPixels, int buttonsFromRightTwips);
 
+// The primary screen's size in pixels; 1280 x 800 when no screen is known.
+QSize primaryScreenSize();
+
 } // namespace tv
