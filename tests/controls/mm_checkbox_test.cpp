@@ -5,7 +5,6 @@
 #include "tests/controls/renders.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using tv::PropertyBag;
 using namespace tv::controls;
@@ -274,9 +274,16 @@ TEST(mm_checkbox, StoredProperties)
     EXPECT_EQ(copy->surface(), original->surface());
 }
 
-// PNG renders of every state for people to look at.
-TEST(mm_checkbox, RendersEveryState)
+// Every state draws differently from its neighbours (checked, caption, enabled), for both
+// sizes; the renders are kept as PNG files for people to look at.
+TEST(mm_checkbox, EveryStateDrawsItsOwnPicture)
 {
+    struct State
+    {
+        bool small, checked, withCaption, enabled;
+        auto operator<=>(const State &) const = default;
+    };
+    std::map<State, QImage> renders;
     for (const bool small : {false, true}) {
         for (const bool checked : {false, true}) {
             for (const bool withCaption : {false, true}) {
@@ -291,15 +298,33 @@ TEST(mm_checkbox, RendersEveryState)
                     box->setChecked(checked);
                     box->setCaption(withCaption ? "自动播放" : "");
                     box->setEnabled(enabled);
-                    const QString name = QString("toggle_%1_%2%3%4")
+                    const QImage image = tv::test::renderWidget(box);
+                    ASSERT_FALSE(image.isNull());
+                    renders[{small, checked, withCaption, enabled}] = image;
+                    tv::test::saveRender(image,
+                                         QString("toggle_%1_%2%3%4")
                                              .arg(small ? "small" : "normal",
                                                   checked ? "on" : "off",
                                                   withCaption ? "_caption" : "",
-                                                  enabled ? "" : "_disabled");
-                    const QString path = tv::test::saveRender(tv::test::renderWidget(box), name);
-                    EXPECT_TRUE(QFileInfo::exists(path)) << qPrintable(path);
+                                                  enabled ? "" : "_disabled"));
                 }
             }
+        }
+    }
+    for (const auto &[state, image] : renders) {
+        const State flipped[] = {
+            {state.small, !state.checked, state.withCaption, state.enabled},
+            {state.small, state.checked, !state.withCaption, state.enabled},
+            {state.small, state.checked, state.withCaption, !state.enabled},
+        };
+        for (const State &other : flipped) {
+            // A disabled switch without caption may look like the enabled one: only the
+            // caption is greyed.
+            if (!state.withCaption && other.enabled != state.enabled)
+                continue;
+            EXPECT_NE(image, renders.at(other))
+                << "small " << state.small << " checked " << state.checked << " caption "
+                << state.withCaption << " enabled " << state.enabled;
         }
     }
 }

@@ -1,6 +1,6 @@
 // toviread-server: the reference client server and download server on one data folder, for
-// tests and the demo. Prints one line with both base addresses once both listen, then serves
-// until SIGTERM or SIGINT.
+// tests and the demo. Prints one line with both base addresses and the control token once
+// both listen, then serves until SIGTERM or SIGINT.
 #include "tools/server/client_site.h"
 #include "tools/server/download_site.h"
 #include "tools/server/faults.h"
@@ -26,7 +26,7 @@ struct Options
     int clientPort = 0;
     int downloadPort = 0;
     QString logFile;
-    QStringList faults; // PREFIX=SPEC
+    QStringList faults; // PREFIX=RULE
     int loginHold = 600;
 };
 
@@ -45,7 +45,7 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
         {QStringLiteral("client-port"), QStringLiteral("Client server port (0: any free)."), QStringLiteral("N")},
         {QStringLiteral("download-port"), QStringLiteral("Download server port (0: any free)."), QStringLiteral("N")},
         {QStringLiteral("log"), QStringLiteral("Append every request to FILE as a JSON line."), QStringLiteral("FILE")},
-        {QStringLiteral("fault"), QStringLiteral("Inject a fault for a path prefix."), QStringLiteral("PREFIX=SPEC")},
+        {QStringLiteral("fault"), QStringLiteral("Inject a fault for a path prefix."), QStringLiteral("PREFIX=RULE")},
         {QStringLiteral("login-hold"), QStringLiteral("Seconds a login blocks a second one (default 600)."), QStringLiteral("SECONDS")},
     });
     if (!parser.parse(arguments)) {
@@ -106,13 +106,18 @@ int main(int argc, char **argv)
     if (!options->logFile.isEmpty() && !log.isOpen())
         return fail(QStringLiteral("cannot open log file %1").arg(options->logFile));
 
+    const QByteArray controlToken = newControlToken();
+    if (controlToken.isEmpty())
+        return fail(QStringLiteral("no random bytes for the control token"));
+
     ClientSite clientSite(options->dataDir, std::chrono::seconds(options->loginHold));
     const DownloadSite downloadSite(options->dataDir);
     HttpService client(QStringLiteral("client"),
-                       [&clientSite](const Incoming &r) { return clientSite.answer(r); }, faults, log);
+                       [&clientSite](const Incoming &r) { return clientSite.answer(r); }, faults,
+                       log, controlToken);
     HttpService download(QStringLiteral("download"),
                          [&downloadSite](const Incoming &r) { return downloadSite.answer(r); },
-                         faults, log);
+                         faults, log, controlToken);
 
     const int clientPort = client.bind(options->host, options->clientPort);
     const int downloadPort = download.bind(options->host, options->downloadPort);
@@ -122,8 +127,9 @@ int main(int argc, char **argv)
     download.start();
 
     const QString host = options->host.contains(':') ? '[' + options->host + ']' : options->host;
-    std::printf("toviread-server client=http://%s:%d/ download=http://%s:%d/\n",
-                qPrintable(host), clientPort, qPrintable(host), downloadPort);
+    std::printf("toviread-server client=http://%s:%d/ download=http://%s:%d/ control=%s\n",
+                qPrintable(host), clientPort, qPrintable(host), downloadPort,
+                controlToken.constData());
     std::fflush(stdout);
 
     int signal = 0;
