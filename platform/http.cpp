@@ -4,6 +4,7 @@
 #include "platform/http_exchange.h"
 #include "platform/web_address.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -12,6 +13,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace tv {
 
@@ -72,10 +74,137 @@ bool resolveWithin(const QString &host, int ms, QString *error)
 }
 
 constexpr int kMaxRedirects = 20;
+// Answers are held in memory: beyond this they are refused (the servers' lists and answers
+// are a few KiB).
+constexpr qint64 kMaxAnswerBytes = qint64(8) << 20;
+// The whole request when no time-out is set.
+constexpr int kDefaultDeadlineMs = 60000;
 
-// Runs one exchange on the calling (worker) thread with its own event loop, following
-// redirects as the MSXML classes do. Each phase arms the time-out its own budget allows; an
-// expired phase aborts the request.
+// The bound of the whole request, redirects included: all the phase budgets together, or
+// the default when none is set.
+int deadlineOf(const HttpTimeouts &timeouts)
+{
+    const int sum = timeouts.resolveMs + timeouts.connectMs + timeouts.sendMs
+        + timeouts.receiveMs;
+    return sum > 0 ? sum : kDefaultDeadlineMs;
+}
+
+// What one exchange gave: an answer, or the error that ended it.
+struct Answer
+{
+    QString error;
+    int status = 0;
+    QString statusText;
+    HeaderList headers;
+    QByteArray location;
+    QByteArray body;
+    qint64 bytesReceived = 0;
+};
+
+// Runs one exchange on the calling (worker) thread with its own event loop. Each phase arms
+// the time-out its own budget allows, and the whole stays within the deadline; an expired
+// phase aborts the exchange. With headersOnly, reading stops at the headers of an answer
+// that is no redirect.
+Answer attempt(const HttpExchange::Request &request, const Exchange &exchange,
+               const QDeadlineTimer &deadline)
+{
+    Answer out;
+    QEventLoop loop;
+    QTimer phase;
+    phase.setSingleShot(true);
+    QTimer whole;
+    whole.setSingleShot(true);
+    QString phaseName;
+    bool headersTaken = false;
+    HttpExchange http(request);
+    http.setLimits({HttpExchange::Limits{}.connectMs, HttpExchange::Limits{}.idleMs,
+                    kMaxAnswerBytes});
+
+    const auto arm = [&](int ms, const char *name) {
+        if (ms > 0) {
+            phaseName = QString::fromLatin1(name);
+            phase.start(ms);
+        } else {
+            phase.stop();
+        }
+    };
+    const auto expire = [&](const QString &error) {
+        out.error = error;
+        http.abort();
+        loop.quit();
+    };
+    QObject::connect(&phase, &QTimer::timeout, &loop,
+                     [&] { expire(phaseName + QStringLiteral(" time-out")); });
+    QObject::connect(&whole, &QTimer::timeout, &loop,
+                     [&] { expire(QStringLiteral("request time-out")); });
+    QObject::connect(&http, &HttpExchange::requestSent, &loop,
+                     [&] { arm(exchange.timeouts.receiveMs, "receive"); });
+    QObject::connect(&http, &HttpExchange::headersArrived, &loop, [&] {
+        const bool redirect = isRedirect(http.status()) && !http.header("Location").isEmpty();
+        if (exchange.headersOnly && !redirect) {
+            headersTaken = true;
+            out.bytesReceived = http.bytesAvailable();
+            http.abort();
+            loop.quit();
+            return;
+        }
+        arm(exchange.timeouts.receiveMs, "receive");
+    });
+    QObject::connect(&http, &HttpExchange::readyRead, &loop, [&] {
+        const QByteArray chunk = http.readAll();
+        out.bytesReceived += chunk.size();
+        out.body += chunk;
+        arm(exchange.timeouts.receiveMs, "receive");
+    });
+    QObject::connect(&http, &HttpExchange::finished, &loop, &QEventLoop::quit);
+
+    // The connect budget runs until the request is out, then the receive budget between
+    // arrivals of the answer.
+    if (deadline.hasExpired())
+        return Answer{QStringLiteral("request time-out")};
+    whole.start(int(deadline.remainingTime()));
+    arm(exchange.timeouts.connectMs, "connect");
+    http.start();
+    loop.exec();
+
+    if (!out.error.isEmpty())
+        return out;
+    if (!headersTaken && http.hasError()) {
+        out.error = http.errorString();
+        out.body.clear();
+        return out;
+    }
+    out.status = http.status();
+    out.statusText = http.reasonPhrase();
+    out.headers = http.headers();
+    if (isRedirect(out.status))
+        out.location = http.header("Location");
+    return out;
+}
+
+// The request that follows a redirect answer, as browsers and MSXML follow it; nothing when
+// the answer is final. error is set when the redirect leads nowhere usable.
+std::optional<HttpExchange::Request> redirected(const HttpExchange::Request &request,
+                                                const Answer &answer, QString *error)
+{
+    if (answer.location.isEmpty())
+        return std::nullopt;
+    const QUrl target = request.url.resolved(QUrl::fromEncoded(answer.location));
+    if (!isFetchable(target)) {
+        *error = QStringLiteral("redirect without a usable target");
+        return std::nullopt;
+    }
+    HttpExchange::Request next = request;
+    // A POST answered by 301, 302 or 303 goes on as a GET.
+    if (answer.status != 307 && answer.status != 308 && request.method != "HEAD") {
+        next.method = "GET";
+        next.body.clear();
+    }
+    next.url = target;
+    return next;
+}
+
+// The whole request: resolve, then one exchange per redirect, at most kMaxRedirects.
 Outcome run(const Exchange &exchange)
 {
     Outcome out;
@@ -83,88 +212,35 @@ Outcome run(const Exchange &exchange)
         out.error = QStringLiteral("invalid address");
         return out;
     }
-    if (!resolveWithin(exchange.url.host(), exchange.timeouts.resolveMs, &out.error))
+    const QDeadlineTimer deadline(deadlineOf(exchange.timeouts));
+    const int resolveMs = exchange.timeouts.resolveMs > 0
+        ? std::min<qint64>(exchange.timeouts.resolveMs, deadline.remainingTime())
+        : int(deadline.remainingTime());
+    if (!resolveWithin(exchange.url.host(), resolveMs, &out.error))
         return out;
 
     HttpExchange::Request request{exchange.method.toUpper(), exchange.url, exchange.headers,
                                   exchange.body};
     for (int redirects = 0;; ++redirects) {
-        QEventLoop loop;
-        QTimer phase;
-        phase.setSingleShot(true);
-        QString phaseName;
-        bool headersTaken = false;
-        HttpExchange http(request);
-
-        const auto arm = [&](int ms, const char *name) {
-            if (ms > 0) {
-                phaseName = QString::fromLatin1(name);
-                phase.start(ms);
-            } else {
-                phase.stop();
-            }
-        };
-        QObject::connect(&phase, &QTimer::timeout, &loop, [&] {
-            out.error = phaseName + QStringLiteral(" time-out");
-            http.abort();
-            loop.quit();
-        });
-        QObject::connect(&http, &HttpExchange::requestSent, &loop,
-                         [&] { arm(exchange.timeouts.receiveMs, "receive"); });
-        QObject::connect(&http, &HttpExchange::headersArrived, &loop, [&] {
-            const bool redirect = isRedirect(http.status()) && !http.header("Location").isEmpty();
-            if (exchange.headersOnly && !redirect) {
-                headersTaken = true;
-                out.bytesReceived = http.bytesAvailable();
-                http.abort();
-                loop.quit();
-                return;
-            }
-            arm(exchange.timeouts.receiveMs, "receive");
-        });
-        QObject::connect(&http, &HttpExchange::readyRead, &loop, [&] {
-            const QByteArray chunk = http.readAll();
-            out.bytesReceived += chunk.size();
-            out.body += chunk;
-            arm(exchange.timeouts.receiveMs, "receive");
-        });
-        QObject::connect(&http, &HttpExchange::finished, &loop, &QEventLoop::quit);
-
-        // The connect budget runs until the request is out, then the receive budget between
-        // arrivals of the answer.
-        arm(exchange.timeouts.connectMs, "connect");
-        http.start();
-        loop.exec();
-        phase.stop();
-
-        if (!out.error.isEmpty())
-            return out;
-        if (!headersTaken && http.hasError()) {
-            out.error = http.errorString();
-            out.body.clear();
+        Answer answer = attempt(request, exchange, deadline);
+        if (!answer.error.isEmpty()) {
+            out.error = answer.error;
             return out;
         }
-        const QByteArray location = http.header("Location");
-        if (isRedirect(http.status()) && !location.isEmpty() && redirects < kMaxRedirects) {
-            const QUrl target = request.url.resolved(QUrl::fromEncoded(location));
-            if (!isFetchable(target)) {
-                out.error = QStringLiteral("redirect without a usable target");
+        if (redirects < kMaxRedirects) {
+            if (auto next = redirected(request, answer, &out.error)) {
+                request = std::move(*next);
+                continue;
+            }
+            if (!out.error.isEmpty())
                 return out;
-            }
-            // A POST answered by 301, 302 or 303 goes on as a GET, as browsers and MSXML do.
-            if (http.status() != 307 && http.status() != 308 && request.method != "HEAD") {
-                request.method = "GET";
-                request.body.clear();
-            }
-            request.url = target;
-            out.body.clear();
-            out.bytesReceived = 0;
-            continue;
         }
         out.completed = true;
-        out.status = http.status();
-        out.statusText = http.reasonPhrase();
-        out.headers = http.headers();
+        out.status = answer.status;
+        out.statusText = answer.statusText;
+        out.headers = std::move(answer.headers);
+        out.body = std::move(answer.body);
+        out.bytesReceived = answer.bytesReceived;
         return out;
     }
 }

@@ -7,9 +7,11 @@
 
 namespace tv {
 
-// Time-outs of one synchronous request, in milliseconds; 0 means none. Connect runs until the
-// first byte of the request is on its way, send between request packets, receive between
-// answer packets (each packet restarts it).
+// Time-outs of one synchronous request, in milliseconds; 0 means none of its own. Connect runs
+// until the request is on its way, receive between answer packets (each packet restarts it).
+// The whole request, redirects included, ends at the latest when all four budgets together
+// have run out (60 s when none is set), and no exchange waits more than 30 s for a connection
+// or for a byte.
 struct HttpTimeouts
 {
     int resolveMs = 0;
@@ -21,9 +23,9 @@ struct HttpTimeouts
 // A synchronous HTTP request, the stand-in for the MSXML request objects: open, set headers
 // and time-outs, send, then read status, answer and headers. send() blocks the calling thread
 // until the answer is complete or has failed; it runs the transfer on a worker thread with its
-// own network manager, so no window event (timer, click) of the caller runs meanwhile. Every
+// own event loop, so no window event (timer, click) of the caller runs meanwhile. Every
 // answer comes from the server, never from a cache. Redirects are followed as the MSXML
-// classes follow them.
+// classes follow them. An answer body larger than 8 MiB is refused (not completed).
 class HttpRequest
 {
 public:

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -21,6 +23,10 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 // addresses are joined by plain concatenation and may hold a doubled "/" after the host,
 // which Qt's own network access would rewrite. Runs on the thread that owns it; its signals
 // come from that thread's event loop.
+//
+// Every exchange is bounded: the connection must stand within the connect time-out, no wait
+// for the peer may exceed the idle time-out, and the head, its lines, chunk lines and
+// (when a cap is set) the body have a cap. Interim answers (1xx) are skipped.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -33,8 +39,17 @@ public:
         QByteArray body;
     };
 
+    struct Limits
+    {
+        int connectMs = 30000; // from start() until the connection stands
+        int idleMs = 30000;    // longest time without a byte sent or received
+        qint64 maxBody = -1;   // body bytes at most; -1: no cap (the caller streams them away)
+    };
+
     explicit HttpExchange(Request request, QObject *parent = nullptr);
     ~HttpExchange() override;
+
+    void setLimits(const Limits &limits) { m_limits = limits; } // before start()
 
     // Looks the host up, connects and sends the request.
     void start();
@@ -51,18 +66,19 @@ public:
 
     // Body bytes received and not yet read.
     qint64 bytesAvailable() const { return m_body.size(); }
+    // Hands the received body bytes over (moved out, not copied).
     QByteArray readAll();
 
     bool isFinished() const { return m_finished; }
-    // Set when the exchange ended without a complete answer (no connection, a cut-off
-    // answer, a malformed one).
+    // Set when the exchange ended without a complete answer (no connection, a time-out, a
+    // cut-off answer, a malformed or oversized one).
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
 
 signals:
     void connecting();       // the host is known and the connection is being made
     void requestSent();      // the whole request is on its way
-    void headersArrived();   // status line and headers are in
+    void headersArrived();   // status line and headers of the final answer are in
     void readyRead();        // body bytes arrived
     void finished();         // the answer is complete, or the exchange failed (hasError)
 
@@ -72,18 +88,28 @@ private:
     void onReadyRead();
     void onDisconnected();
     void onSocketError();
-    bool parseHead();        // false while the head is incomplete
+    void onTimeOut();
+    bool parseHead();        // false while the head is incomplete or after a failure
+    bool takeHeaders(const QList<QByteArray> &lines);
     void parseBody();
+    bool parseChunks();      // false after a failure
+    bool takeBody(qint64 bytes); // moves bytes from the raw buffer into the body
     void finish(const QString &error = {});
     bool bodyExpected() const;
+    void restartIdle();
 
     Request m_request;
+    Limits m_limits;
     std::unique_ptr<QTcpSocket> m_socket;
+    QTimer m_timer;               // connect time-out, then idle time-out
+    QElapsedTimer m_lastActivity; // since the last byte sent or received
+    bool m_idlePhase = false;     // connected: the timer watches for idleness
     QByteArray m_buffer;   // raw bytes not yet parsed
     QByteArray m_body;     // decoded body bytes not yet read
     qint64 m_toWrite = 0;
     bool m_headersDone = false;
     bool m_finished = false;
+    int m_interimAnswers = 0;
     int m_status = 0;
     QString m_reason;
     HttpHeaders m_headers;
@@ -91,6 +117,7 @@ private:
     qint64 m_bodyReceived = 0;
     bool m_chunked = false;
     qint64 m_chunkLeft = -1; // bytes left in the current chunk; -1 before its size line
+    bool m_chunkEnd = false; // the line end after a chunk's data is due
     bool m_trailers = false;
     QString m_error;
 };

@@ -2,8 +2,7 @@
 
 #include "platform/web_address.h"
 
-#include "platform/http_exchange.h"
-
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -18,8 +17,8 @@ constexpr qint32 kUnknownProtocol = -2146697203; // INET_E_UNKNOWN_PROTOCOL
 constexpr qint32 kInvalidCall = 5;               // the tag names a running transfer
 
 constexpr int kMaxRedirects = 20;
-// The announced length sizes the buffer up front, up to this much; beyond, it grows.
-constexpr qint64 kReserveLimit = qint64(256) << 20;
+// Arrivals of data are reported at most this often, or when the whole percent changes.
+constexpr qint64 kReportIntervalMs = 50;
 
 bool isRedirect(int status)
 {
@@ -59,8 +58,10 @@ struct Transfer::Job
     const QString tag;
     const quint64 serial;
     HttpExchange *reply = nullptr; // owned: dropped with the job
-    QByteArray data;
+    qint64 bytesRead = 0;
     qint64 total = 0;
+    QElapsedTimer lastReport; // of DownloadingData; invalid before the first
+    int lastPercent = -1;
     int redirects = 0;
     bool connectingReported = false;
     bool headersSeen = false;
@@ -68,6 +69,12 @@ struct Transfer::Job
 };
 
 Transfer::Transfer(QObject *parent) : QObject(parent) {}
+
+void Transfer::setTimeouts(int connectMs, int idleMs)
+{
+    m_limits.connectMs = connectMs;
+    m_limits.idleMs = idleMs;
+}
 
 Transfer::~Transfer()
 {
@@ -123,9 +130,12 @@ void Transfer::issue(Job &job, const QUrl &url)
 {
     // Every request goes to the server (this layer has no cache) for the bytes as stored.
     auto *reply = new HttpExchange({"GET", url, {}, {}});
+    reply->setLimits(m_limits);
     job.replaceReply(reply);
-    job.data.clear();
+    job.bytesRead = 0;
     job.total = 0;
+    job.lastReport.invalidate();
+    job.lastPercent = -1;
     job.connectingReported = false;
     job.headersSeen = false;
     job.followRequested = false;
@@ -155,7 +165,7 @@ bool Transfer::report(quint64 serial, Status status, const QString &text)
     if (!job)
         return false;
     // A receiver may destroy this object, cancel the job or start another under its tag.
-    return deliver([&] { emit progress(job->tag, status, text, job->data.size(), job->total); })
+    return deliver([&] { emit progress(job->tag, status, text, job->bytesRead, job->total); })
         && find(serial) != nullptr;
 }
 
@@ -165,7 +175,7 @@ void Transfer::fail(quint64 serial, const QString &text)
     if (!job)
         return;
     const QString tag = job->tag;
-    const qint64 read = job->data.size();
+    const qint64 read = job->bytesRead;
     const qint64 total = job->total;
     m_jobs.erase(tag);
     deliver([&] { emit progress(tag, Error, text, read, total); });
@@ -227,7 +237,6 @@ void Transfer::onMetaData(quint64 serial)
     job = find(serial);
     const qint64 length = reply->contentLength().value_or(0);
     job->total = length > 0 ? length : 0;
-    job->data.reserve(std::min(job->total, kReserveLimit));
     report(serial, BeginDownloadData, {});
 }
 
@@ -239,7 +248,21 @@ bool Transfer::onReadyRead(quint64 serial)
     const qint64 available = job->headersSeen ? job->reply->bytesAvailable() : 0;
     if (available <= 0)
         return true;
-    job->data += job->reply->readAll();
+    const QByteArray block = job->reply->readAll();
+    job->bytesRead += block.size();
+    const QString tag = job->tag;
+    if (!deliver([&] { emit received(tag, block); }))
+        return false;
+    job = find(serial);
+    if (!job)
+        return false;
+    const int percent = job->total > 0 ? int(job->bytesRead * 100 / job->total) : -1;
+    const bool due = !job->lastReport.isValid() || percent != job->lastPercent
+        || job->lastReport.elapsed() >= kReportIntervalMs;
+    if (!due)
+        return true;
+    job->lastReport.start();
+    job->lastPercent = percent;
     return report(serial, DownloadingData, {});
 }
 
@@ -257,7 +280,7 @@ void Transfer::onFinished(quint64 serial)
         return;
     job = find(serial);
     // A connection that closes early ends the body without an error of its own.
-    if (job->total > 0 && job->data.size() < job->total) {
+    if (job->total > 0 && job->bytesRead < job->total) {
         fail(serial, QStringLiteral("connection closed before the end of the data"));
         return;
     }
@@ -266,9 +289,9 @@ void Transfer::onFinished(quint64 serial)
     // The job ends before the report: its receiver may destroy this object.
     auto node = m_jobs.extract(find(serial)->tag);
     const QString tag = node.key();
-    const QByteArray data = std::move(node.mapped()->data);
+    const qint64 bytesRead = node.mapped()->bytesRead;
     node = {};
-    deliver([&] { emit completed(tag, data.size(), data); });
+    deliver([&] { emit completed(tag, bytesRead); });
 }
 
 } // namespace tv

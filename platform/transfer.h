@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http_exchange.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -11,7 +13,7 @@
 
 namespace tv {
 
-// Asynchronous transfers of URLs into memory, each named by a tag, reporting their progress
+// Asynchronous transfers of URLs, each named by a tag, reporting their progress
 // with the status codes of the Windows URL-moniker binding (BINDSTATUS). Runs on the thread
 // that owns it (the user-interface thread); its reports arrive as signals from the event loop,
 // never from inside start(). Every transfer asks the server: no cache is used or filled.
@@ -19,9 +21,12 @@ namespace tv {
 // Reports of one transfer, in order: Connecting (text: the host), then for a redirect
 // Redirecting (text: the absolute target) and, when followed, the same again for the target;
 // for the answer MimeTypeAvailable (text: the type without parameters, when the server names
-// one), BeginDownloadData (total: the announced length, 0 when none), DownloadingData for each
-// arrival of data, EndDownloadData, and finally completed() with all the data. A failed
-// transfer ends with one Error report instead. A cancelled transfer reports nothing more.
+// one), BeginDownloadData (total: the announced length, 0 when none), DownloadingData as data
+// arrives (at most every 50 ms or when the whole percent changed), EndDownloadData, and
+// finally completed(). The data itself is handed over block by block with received(), before
+// the report of its arrival, and kept nowhere here. A failed transfer ends with one Error
+// report instead. A cancelled transfer reports nothing more. A transfer may run long, but
+// fails when the server keeps silent longer than the idle time-out.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -47,6 +52,9 @@ public:
     };
 
     explicit Transfer(QObject *parent = nullptr);
+    // The connect and idle time-outs of the transfers started afterwards (30 s each unless
+    // set); transfers carry no cap on their length.
+    void setTimeouts(int connectMs, int idleMs);
     ~Transfer() override; // cancels every running transfer without reports
 
     // Starts fetching url under tag. Fails for an address that is not an absolute http or
@@ -63,7 +71,9 @@ public:
 signals:
     void progress(const QString &tag, tv::Transfer::Status status, const QString &text,
                   qint64 bytesRead, qint64 total);
-    void completed(const QString &tag, qint64 bytesRead, const QByteArray &data);
+    // The next block of the body; the receiver takes it before the arrival is reported.
+    void received(const QString &tag, const QByteArray &block);
+    void completed(const QString &tag, qint64 bytesRead);
 
 private:
     struct Job;
@@ -85,6 +95,7 @@ private:
 
     int m_delivering = 0; // reports being delivered now (nested)
     std::map<QString, std::unique_ptr<Job>> m_jobs;
+    HttpExchange::Limits m_limits;
     quint64 m_nextSerial = 1;
 };
 

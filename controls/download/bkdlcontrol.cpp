@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,18 +49,10 @@ qint16 shiftOf(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
-// Replaces path with exactly data: written beside it, flushed to disk, then renamed over it.
-// On any error the earlier file stays as it was.
-bool replaceFile(const QString &path, const QByteArray &data)
+// True when path is a symbolic link, dangling or not: a download never writes through one.
+bool isLink(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return QFileInfo(path).isSymLink();
 }
 
 QString colorText(const QColor &color)
@@ -74,11 +67,13 @@ bkDLControl::bkDLControl(QWidget *parent) : QFrame(parent)
     setMouseTracking(true);
     setBorderStyle(1);
     connect(&m_transfer, &Transfer::progress, this, &bkDLControl::onProgress);
+    connect(&m_transfer, &Transfer::received, this, &bkDLControl::onReceived);
     connect(&m_transfer, &Transfer::completed, this, &bkDLControl::onCompleted);
 }
 
 bkDLControl::~bkDLControl()
 {
+    m_file.reset(); // an unfinished download leaves no file behind
     if (m_downloading) {
         m_transfer.cancel(m_tag);
         m_downloading = false;
@@ -155,14 +150,18 @@ bool bkDLControl::BeginDownload(bool Wait)
         return false;
     if (m_fileURL.isEmpty() || m_saveFilePath.isEmpty())
         return false;
-    const QString tag = m_saveFileName;
-    if (const auto error = m_transfer.start(m_fileURL, tag)) {
+    const Target target{m_fileURL, m_saveFilePath, m_saveFileName, m_failOnRedirect,
+                        RenameOnRedirect()};
+    const QString tag = target.file;
+    if (const auto error = m_transfer.start(target.url, tag)) {
         const QPointer<bkDLControl> self(this);
         failureEnding();
         if (self)
             showStartError(*error);
         return false;
     }
+    m_target = target;
+    m_file.reset();
     m_tag = tag;
     ++m_run;
     m_downloading = true;
@@ -193,6 +192,7 @@ void bkDLControl::CancelDownload()
     if (!m_downloading)
         return;
     m_transfer.cancel(m_tag);
+    m_file.reset();
     m_fraction = 0.0f;
     update();
     becomeIdle();
@@ -247,7 +247,7 @@ void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const 
         break;
     case Transfer::Redirecting:
         m_redirectFile = text;
-        if (m_failOnRedirect) {
+        if (m_target.failOnRedirect) {
             m_transfer.cancel(m_tag);
             failureEnding();
         } else {
@@ -282,20 +282,44 @@ void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const 
         update();
 }
 
-void bkDLControl::onCompleted(const QString &tag, qint64 bytesRead, const QByteArray &data)
+bool bkDLControl::openTargetFile()
+{
+    if (!m_redirectFile.isEmpty() && m_target.renameOnRedirect)
+        m_target.file = saveFileNameFor(m_redirectFile, m_target.folder);
+    if (isLink(m_target.file))
+        return false;
+    // Written beside the target, flushed and renamed over it at the end.
+    m_file = std::make_unique<QSaveFile>(m_target.file);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_file.reset();
+        return false;
+    }
+    return true;
+}
+
+void bkDLControl::onReceived(const QString &tag, const QByteArray &block)
 {
     if (!m_downloading || tag != m_tag)
         return;
-    if (bytesRead == 0) {
+    if ((!m_file && !openTargetFile()) || m_file->write(block) != block.size()) {
+        m_transfer.cancel(m_tag);
+        failureEnding();
+    }
+}
+
+void bkDLControl::onCompleted(const QString &tag, qint64 bytesRead)
+{
+    if (!m_downloading || tag != m_tag)
+        return;
+    // A link put in the target's place meanwhile is not replaced either.
+    if (bytesRead == 0 || !m_file || isLink(m_target.file) || !m_file->commit()) {
         failureEnding();
         return;
     }
-    if (!m_redirectFile.isEmpty() && m_renameOnRedirect)
-        m_saveFileName = saveFileNameFor(m_redirectFile, m_saveFilePath);
-    if (!replaceFile(m_saveFileName, data)) {
-        failureEnding();
-        return;
-    }
+    m_file.reset();
+    // While the properties are as the download found them, SaveFileName names what it wrote.
+    if (m_fileURL == m_target.url && m_saveFilePath == m_target.folder)
+        m_saveFileName = m_target.file;
     m_completed = true;
     const QPointer<bkDLControl> self(this);
     const quint64 run = m_run;
@@ -312,6 +336,7 @@ void bkDLControl::onCompleted(const QString &tag, qint64 bytesRead, const QByteA
 
 void bkDLControl::failureEnding()
 {
+    m_file.reset(); // the temporary file goes; the target stays as it was
     m_fraction = 0.0f;
     update();
     becomeIdle();

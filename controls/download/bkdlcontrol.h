@@ -7,16 +7,23 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QEventLoop;
+class QSaveFile;
 
 namespace tv {
 
 class PropertyBag;
 
 // The download control: downloads one URL into one file, turns the transfer's status reports
-// into events, and paints its progress as a bar in ForeColor. The whole answer stays in memory
-// and is written once, complete: the target file is replaced only by a download that finished,
-// atomically (written beside it, then renamed over it).
+// into events, and paints its progress as a bar in ForeColor. The answer streams into a
+// private temporary file beside the target, which replaces the target only when the download
+// finished (renamed over it); a failed download leaves the earlier file as it was. A target
+// that is a symbolic link is never written through.
+//
+// BeginDownload takes the target (FileURL, SaveFilePath, the file name, the redirect flags) as
+// it stands; changes of these properties during the download apply to the next one.
 //
 // Usage everywhere: set FileURL and SaveFilePath, call BeginDownload(true); the file is then
 // under SaveFileName unless the download failed.
@@ -68,7 +75,9 @@ public:
 
     QString FileURL() const { return m_fileURL; }
     void setFileURL(const QString &url);
-    QString SaveFileName() const { return m_saveFileName; }
+    // The file of the running download; when idle, the file the next download would write
+    // (or the one the last download wrote, while the properties are unchanged since).
+    QString SaveFileName() const { return m_downloading ? m_target.file : m_saveFileName; }
     QString SaveFilePath() const { return m_saveFilePath; }
     void setSaveFilePath(const QString &path);
 
@@ -122,12 +131,26 @@ protected:
 private:
     void onProgress(const QString &tag, tv::Transfer::Status status, const QString &text,
                     qint64 bytesRead, qint64 total);
-    void onCompleted(const QString &tag, qint64 bytesRead, const QByteArray &data);
+    void onReceived(const QString &tag, const QByteArray &block);
+    void onCompleted(const QString &tag, qint64 bytesRead);
+    bool openTargetFile(); // the temporary file beside the target; false when it cannot be
     void failureEnding();
     void becomeIdle();
     void showStartError(const Transfer::StartError &error);
 
+    // What a download was started with; property changes meanwhile do not touch it.
+    struct Target
+    {
+        QString url;
+        QString folder;
+        QString file;
+        bool failOnRedirect = true;
+        bool renameOnRedirect = true;
+    };
+
     Transfer m_transfer;
+    Target m_target;                  // of the running or last download
+    std::unique_ptr<QSaveFile> m_file; // the running download's data, until committed
 
     QString m_fileURL;
     QString m_saveFilePath;

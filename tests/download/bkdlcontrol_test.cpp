@@ -3,6 +3,7 @@
 #include "controls/download/bkdlcontrol.h"
 #include "platform/property_bag.h"
 #include "tests/net/loopback_server.h"
+#include "tests/net/raw_server.h"
 #include "tests/support/qt_printing.h"
 #include "tests/support/reference_server.h"
 
@@ -21,6 +22,8 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+
+#include <unistd.h>
 
 #include <condition_variable>
 #include <memory>
@@ -650,6 +653,105 @@ TEST_F(DownloadTest, StartErrorShowsTheOneMessageBox)
     EXPECT_EQ(icon, QMessageBox::Critical);
     EXPECT_EQ(eventsAtBox, QStringList{"DLComplete(0)"});
     EXPECT_EQ(log.events, QStringList{"DLComplete(0)"});
+}
+
+TEST_F(DownloadTest, PropertiesSetDuringADownloadApplyToTheNextOne)
+{
+    // A handler that runs during the wait (a timer of the window) aims the control elsewhere.
+    ASSERT_TRUE(m_server->setFault("download/res/a01.tovi", "delay:600"));
+    const QString elsewhere = m_folder.path() + "/pic";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    aim("download/res/a01.tovi");
+    QTimer::singleShot(100, &m_control, [&] {
+        m_control.setFileURL(url("download/res/b02.tovi"));
+        m_control.setSaveFilePath(elsewhere);
+    });
+    EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(m_control.SaveFileName(), elsewhere + "/b02.tovi");
+
+    // The next download goes where the properties now say.
+    EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_EQ(readFile(elsewhere + "/b02.tovi"), "redirect target");
+}
+
+TEST_F(DownloadTest, ALinkInTheTargetsPlaceIsNeitherFollowedNorReplaced)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString existing = outside.filePath("existing.bin");
+    ASSERT_TRUE(writeFile(existing, "outside"));
+    const struct
+    {
+        const char *what;
+        QString linkTo;
+    } cases[] = {
+        {"dangling link", outside.filePath("evil.bin")},
+        {"link to a file", existing},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(target("a01.tovi"));
+        ASSERT_TRUE(QFile::link(c.linkTo, target("a01.tovi")));
+        aim("download/res/a01.tovi");
+        EventLog log(m_control);
+        EXPECT_FALSE(m_control.BeginDownload(true));
+        EXPECT_EQ(log.events.last(), "DLComplete(0)");
+        EXPECT_EQ(QFileInfo(target("a01.tovi")).symLinkTarget(), c.linkTo);
+        EXPECT_FALSE(QFileInfo::exists(outside.filePath("evil.bin")));
+        EXPECT_EQ(readFile(existing), "outside");
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"a01.tovi"});
+        QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    }
+}
+
+// The files in folder this process holds open, by the names the system gives them.
+QStringList openFilesIn(const QString &folder)
+{
+    QStringList found;
+    const QDir fds("/proc/self/fd");
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char name[4096];
+        const ssize_t n = ::readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), name,
+                                     sizeof name - 1);
+        const QString path = QFile::decodeName(QByteArray(name, n > 0 ? int(n) : 0));
+        if (path.startsWith(folder + "/"))
+            found << path;
+    }
+    return found;
+}
+
+TEST_F(DownloadTest, DataGoesToAFileBesideTheTargetUntilTheEnd)
+{
+    // Half the body, a pause, the rest: meanwhile the data received so far is in a file of the
+    // target's folder that nobody else sees, and the target keeps its earlier content.
+    const QByteArray body = randomBytes(256 * 1024, 5);
+    tv::test::RawServer server({{"HTTP/1.1 200 OK\r\nContent-Length: "
+                                 + QByteArray::number(body.size()) + "\r\n\r\n"
+                                 + body.left(body.size() / 2), 1, 700},
+                                {body.mid(body.size() / 2)}});
+    ASSERT_TRUE(server.start());
+    ASSERT_TRUE(writeFile(target("a01.tovi"), "earlier"));
+    m_control.setFileURL(server.base() + "a01.tovi");
+    m_control.setSaveFilePath(m_folder.path());
+    QStringList visible;
+    QStringList held;
+    QByteArray targetMeanwhile;
+    QTimer::singleShot(400, &m_control, [&] {
+        targetMeanwhile = readFile(target("a01.tovi"));
+        visible = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
+        held = openFilesIn(m_folder.path());
+    });
+    EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_EQ(targetMeanwhile, "earlier");
+    EXPECT_EQ(visible, QStringList{"a01.tovi"});
+    EXPECT_EQ(held.size(), 1) << held.join(' ').toStdString();
+    EXPECT_TRUE(readFile(target("a01.tovi")) == body);
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"a01.tovi"});
+    EXPECT_TRUE(openFilesIn(m_folder.path()).isEmpty());
 }
 
 } // namespace

@@ -42,13 +42,16 @@ struct Recorder
                              tags.append(tag);
                              reports.append({status, text, read, total});
                          });
-        QObject::connect(&transfer, &Transfer::completed,
-                         [this](const QString &tag, qint64 read, const QByteArray &bytes) {
+        QObject::connect(&transfer, &Transfer::received,
+                         [this](const QString &tag, const QByteArray &block) {
                              tags.append(tag);
-                             ++completions;
-                             completedRead = read;
-                             data = bytes;
+                             data += block;
                          });
+        QObject::connect(&transfer, &Transfer::completed, [this](const QString &tag, qint64 read) {
+            tags.append(tag);
+            ++completions;
+            completedRead = read;
+        });
     }
 
     bool ended() const
