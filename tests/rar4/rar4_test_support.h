@@ -41,4 +41,16 @@ struct ReadResult
 };
 ReadResult readArchive(const std::string &path, const std::string &password);
 
+// A small archive of the 1.5 to 2.9 format with stored files: main header, one file header
+// with its data per file (unpVersion 20 or 29, file flags added to each), and the end block
+// when withEnd.
+struct StoredFile
+{
+    std::string name;
+    std::string content;
+};
+std::vector<std::uint8_t> storedRar4Archive(const std::vector<StoredFile> &files,
+                                            std::uint8_t unpVersion, std::uint16_t fileFlags,
+                                            bool withEnd);
+
 } // namespace tv::test

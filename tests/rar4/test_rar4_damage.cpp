@@ -2,6 +2,7 @@
 
 #include "tests/rar4/rar4_test_support.h"
 
+#include "platform/rar/rar4/block_header.h"
 #include "platform/rar/rar4/rar4_reader.h"
 #include "tests/support/support.h"
 
@@ -157,6 +158,48 @@ TEST(Rar4Damage, CutShortArchiveGivesFormatError)
         target.close();
         const ReadResult result = readArchive(path.toStdString(), "");
         EXPECT_EQ(result.error, rar::Error::Format) << result.errorText;
+    }
+}
+
+// RAR 2.9 and later end every archive with an end block; without it, an archive cut between
+// two files would pass for a smaller complete one. RAR 2.0 wrote none: its archives end after
+// their last file.
+TEST(Rar4Damage, ArchiveCutAtAFileBoundaryIsDamagedWhereItsVersionWritesAnEndBlock)
+{
+    const std::vector<StoredFile> files = {{"one.txt", "first file"}, {"two.txt", "second"}};
+    struct Case
+    {
+        const char *what;
+        std::uint8_t version;
+        std::uint16_t flags;
+        std::size_t cutAfter; // files before the cut; 0: the whole archive
+        rar::Error error;
+        std::size_t extracted;
+    };
+    const Case cases[] = {
+        {"RAR 2.9, whole", 29, 0, 0, rar::Error::None, 2},
+        {"RAR 2.9, cut after the first file", 29, 0, 1, rar::Error::Format, 1},
+        {"RAR 2.9, cut before its end block", 29, 0, 2, rar::Error::Format, 2},
+        {"RAR 2.9 storing with extended times, cut", 20, rar::FileFlag::ExtendedTime, 1,
+         rar::Error::Format, 1},
+        {"RAR 2.0, ending after its last file", 20, 0, 2, rar::Error::None, 2},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes = storedRar4Archive(files, c.version, c.flags, true);
+        if (c.cutAfter > 0)
+            bytes.resize(storedRar4Archive({files.begin(), files.begin() + c.cutAfter},
+                                           c.version, c.flags, false)
+                             .size());
+        const QString path = dir.filePath("cut.rar");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        file.close();
+        const ReadResult result = readArchive(path.toStdString(), "");
+        EXPECT_EQ(result.error, c.error) << result.errorText;
+        EXPECT_EQ(result.files.size(), c.extracted);
     }
 }
 

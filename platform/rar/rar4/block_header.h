@@ -38,6 +38,7 @@ constexpr std::uint16_t DictionaryMask = 0x00e0; // all bits set: a directory
 constexpr std::uint16_t LargeSizes = 0x0100;
 constexpr std::uint16_t Unicode = 0x0200;
 constexpr std::uint16_t Salt = 0x0400;
+constexpr std::uint16_t ExtendedTime = 0x1000;
 } // namespace FileFlag
 
 constexpr std::uint16_t kLongBlock = 0x8000; // ADD_SIZE bytes of data follow the header
@@ -95,6 +96,11 @@ struct FileHeader
     bool isSolid() const { return flags & FileFlag::Solid; }
     bool isSplit() const { return flags & (FileFlag::SplitBefore | FileFlag::SplitAfter); }
     bool isStored() const { return method == 0x30; }
+    // Marks of RAR 2.9 and later: its compression, a salt, extended times.
+    bool writtenBy29() const
+    {
+        return unpVersion >= 29 || (flags & (FileFlag::Salt | FileFlag::ExtendedTime));
+    }
 };
 
 // Parses a file or service header; false when its fields run past the header.

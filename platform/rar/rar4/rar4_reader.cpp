@@ -53,6 +53,9 @@ private:
     BlockReader m_blocks;
     bool m_solidArchive = false;
     bool m_encryptedHeaders = false;
+    // Something only RAR 2.9 and later write was seen: such an archive ends with an end block,
+    // so one that stops without it was cut short.
+    bool m_endBlockExpected = false;
 
     std::optional<RawBlock> m_aheadBlock; // read by open() to check the password
     std::uint64_t m_aheadData = 0;
@@ -85,6 +88,7 @@ bool Rar4Reader::open(const std::string &path)
         return fail(Error::Format, "the archive's main header is damaged");
     m_solidArchive = main.flags & MainFlag::Solid;
     m_encryptedHeaders = main.flags & MainFlag::EncryptedHeaders;
+    m_endBlockExpected = m_encryptedHeaders;
     if (!m_encryptedHeaders)
         return true;
 
@@ -118,6 +122,8 @@ bool Rar4Reader::readBlock(RawBlock &block, std::uint64_t &dataOffset)
     case BlockReader::Result::Block:
         return true;
     case BlockReader::Result::End:
+        if (m_endBlockExpected)
+            return fail(Error::Format, "the archive ends without its end block: it is cut short");
         return false;
     case BlockReader::Result::BadCrc:
         return fail(Error::Format, "a header's checksum does not match: the archive is damaged");
@@ -140,11 +146,15 @@ bool Rar4Reader::next(EntryInfo &info)
     while (readBlock(block, dataOffset)) {
         if (block.type == kEndBlock)
             return false;
+        if (block.type == kServiceBlock)
+            m_endBlockExpected = true;
         if (block.type != kFileBlock)
             continue; // comments, service data, recovery records
         FileHeader header;
         if (!parseFileHeader(block, header))
             return fail(Error::Format, "a file header is damaged");
+        if (header.writtenBy29())
+            m_endBlockExpected = true;
         info = EntryInfo{};
         info.name = header.name;
         info.unpackedSize = header.unpSize;
