@@ -1,0 +1,63 @@
+#include "platform/flash/ruffle_folder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace tv::flash {
+
+namespace {
+
+bool holdsRuffle(const QString &folder)
+{
+    return QFileInfo(QDir(folder).filePath(QStringLiteral("ruffle.js"))).isFile();
+}
+
+} // namespace
+
+QStringList ruffleFiles()
+{
+    // The build of Ruffle 0.6.0 for engines with the WebAssembly extensions (Qt WebEngine 6.4
+    // has them), as named in the npm package; the licences go along.
+    return {QStringLiteral("ruffle.js"), QStringLiteral("core.ruffle.c80159b526e567babaf5.js"),
+            QStringLiteral("826bb0938097485a2c9d.wasm"), QStringLiteral("LICENSE_MIT"),
+            QStringLiteral("LICENSE_APACHE")};
+}
+
+QString RuffleFolder::error() const
+{
+    if (!path.isEmpty())
+        return {};
+    return QStringLiteral("the Flash player (ruffle.js) was not found in: %1")
+        .arg(searched.join(QStringLiteral(", ")));
+}
+
+RuffleFolder findRuffle(const QString &launcherDir, const QString &configFile)
+{
+    RuffleFolder found;
+    QString configured = qEnvironmentVariable("TOVIREAD_RUFFLE");
+    if (configured.isEmpty() && !configFile.isEmpty())
+        configured = QSettings(configFile, QSettings::IniFormat).value(QStringLiteral("Ruffle")).toString();
+    QStringList candidates;
+    if (!configured.isEmpty()) {
+        candidates << configured;
+    } else {
+        if (!launcherDir.isEmpty()) {
+            candidates << QDir(launcherDir).filePath(QStringLiteral("ruffle"))
+                       << QDir(launcherDir).filePath(QStringLiteral("../share/toviread/ruffle"));
+        }
+        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle"));
+    }
+    for (const QString &candidate : candidates) {
+        const QString folder = QDir::cleanPath(QDir(candidate).absolutePath());
+        found.searched << folder;
+        if (holdsRuffle(folder)) {
+            found.path = folder;
+            break;
+        }
+    }
+    return found;
+}
+
+} // namespace tv::flash

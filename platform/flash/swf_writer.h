@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/flash/swf_reader.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QPoint>
+
+namespace tv::swf {
+
+class ActionWriter;
+
+// Writes an uncompressed SWF movie tag by tag; the frame count and length are filled in by
+// finish(). Coordinates are in twips (20 per pixel).
+class SwfWriter
+{
+public:
+    static constexpr int kTwipsPerPixel = 20;
+
+    SwfWriter(quint8 version, int widthPixels, int heightPixels, double frameRate);
+
+    void addTag(quint16 code, QByteArrayView body);
+    void fileAttributes(bool actionScript3);
+    void setBackgroundColor(QColor color);
+    // A filled polygon (points in twips, clockwise on screen) as shape id.
+    void defineShape(quint16 id, const QList<QPoint> &points, QColor color);
+    // Puts shape id at depth, moved by offset (twips).
+    void placeObject(quint16 depth, quint16 id, QPoint offset);
+    // Moves what is at depth to offset.
+    void moveObject(quint16 depth, QPoint offset);
+    void doAction(const ActionWriter &actions);
+    void showFrame();
+    int frames() const { return m_frames; }
+
+    // The whole movie, ended by the End tag.
+    QByteArray finish() const;
+
+private:
+    quint8 m_version;
+    int m_width;
+    int m_height;
+    double m_frameRate;
+    int m_frames = 0;
+    QByteArray m_tags;
+};
+
+// The movie in the given compression (data is an uncompressed "FWS" movie).
+QByteArray compressMovie(const QByteArray &data, Compression compression);
+
+// One tag: its record header and body.
+QByteArray tagBytes(quint16 code, QByteArrayView body);
+
+} // namespace tv::swf

@@ -1,0 +1,41 @@
+#include "tests/flash/flash_testing.h"
+
+#include "platform/flash/ruffle_folder.h"
+#include "tests/support/support.h"
+
+#include <QSaveFile>
+
+namespace tv::test {
+
+QString ruffleFolder()
+{
+    return flash::findRuffle(binDir(), {}).path;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+FlashHost::FlashHost() : m_view(new flash::RuffleView(ruffleFolder(), &m_window))
+{
+    m_window.resize(640, 480);
+    m_window.show();
+}
+
+FlashHost::~FlashHost()
+{
+    m_control.reset();
+}
+
+flash::ShockwaveFlash &FlashHost::newControl()
+{
+    m_control.reset();
+    m_control = std::make_unique<flash::ShockwaveFlash>(*m_view, &m_window);
+    m_control->setGeometry(0, 0, m_window.width(), m_window.height());
+    m_control->show();
+    return *m_control;
+}
+
+} // namespace tv::test

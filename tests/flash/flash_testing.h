@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/flash/ruffle_view.h"
+#include "platform/flash/shockwave_flash.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace tv::test {
+
+// The Ruffle files beside the programs under test (build/bin/ruffle).
+QString ruffleFolder();
+
+// Writes bytes to path; false on failure.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// A shown window with one RuffleView and the Flash control of the moment, as the animation
+// window holds them: each newControl() replaces the previous control.
+class FlashHost
+{
+public:
+    FlashHost();
+    ~FlashHost();
+    bool ready() const { return m_view->error().isEmpty(); }
+    QString error() const { return m_view->error(); }
+    flash::ShockwaveFlash &newControl();
+    QWidget &window() { return m_window; }
+    flash::RuffleView &view() { return *m_view; }
+
+private:
+    QWidget m_window;
+    flash::RuffleView *m_view;
+    std::unique_ptr<flash::ShockwaveFlash> m_control;
+};
+
+} // namespace tv::test
