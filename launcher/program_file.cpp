@@ -1,7 +1,8 @@
 #include "launcher/program_file.h"
 
+#include "controls/download/save_file_name.h"
 #include "launcher/download.h"
-#include "platform/signature.h"
+#include "platform/program_signature.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,11 @@ constexpr QFile::Permissions kProgramPermissions = QFile::ReadOwner | QFile::Wri
 bool installProgramFile(bkDLControl &control, const QString &url, const QString &folder,
                         const QString &updateKey)
 {
+    // The name is fixed here, from the address asked for; the signature must be one for
+    // exactly this name.
+    const QString name = QFileInfo(saveFileNameFor(url, folder)).fileName();
+    if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
+        return false;
     // Inside the target folder, so the final rename stays on one file system.
     const QTemporaryDir staging(folder + QStringLiteral("/.update-XXXXXX"));
     if (!staging.isValid())
@@ -30,11 +36,11 @@ bool installProgramFile(bkDLControl &control, const QString &url, const QString 
         return false;
     const QString signature =
         download(control, url + QStringLiteral(".sig"), staging.path());
-    if (signature.isEmpty() || !signature::verifyFile(program, signature, updateKey))
+    if (signature.isEmpty() || !signature::verifyProgram(name, program, signature, updateKey))
         return false;
     if (!QFile::setPermissions(program, kProgramPermissions))
         return false;
-    const QString target = folder + '/' + QFileInfo(program).fileName();
+    const QString target = folder + '/' + name;
     return std::rename(QFile::encodeName(program).constData(),
                        QFile::encodeName(target).constData())
         == 0;

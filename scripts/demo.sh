@@ -32,8 +32,9 @@ export TOVIREAD_SIGNING_KEY=$(awk '$1 == "private" {print $2}' <<<"$keys")
 UPDATE_KEY=$(awk '$1 == "public" {print $2}' <<<"$keys")
 cp "$BIN/toviread-player" "$DATA/download/common/toviread.dll"
 cp "$BIN/toviread-pass" "$DATA/download/common/pass.dll"
+# Each signature binds the name the launcher installs the file under.
 for program in toviread.dll pass.dll; do
-  "$BIN/toviread-pack" sign "$DATA/download/common/$program"
+  "$BIN/toviread-pack" sign "$DATA/download/common/$program" "$program"
 done
 unset TOVIREAD_SIGNING_KEY
 

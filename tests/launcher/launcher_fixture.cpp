@@ -1,6 +1,7 @@
 #include "tests/launcher/launcher_fixture.h"
 
 #include "platform/process.h"
+#include "platform/program_signature.h"
 #include "platform/signature.h"
 #include "platform/wait.h"
 #include "tests/support/support.h"
@@ -25,9 +26,9 @@ void LauncherFixture::SetUp()
 
     const QByteArray player = playerProgram();
     ASSERT_FALSE(player.isEmpty());
-    serveProgram("toviread.dll", player, signWithUpdateKey(player));
+    serveProgram("toviread.dll", player, signWithUpdateKey("toviread.dll", player));
     const QByteArray extractor = "#!/bin/sh\nexit 0\n";
-    serveProgram("pass.dll", extractor, signWithUpdateKey(extractor));
+    serveProgram("pass.dll", extractor, signWithUpdateKey("pass.dll", extractor));
 
     m_server = std::make_unique<ReferenceServer>(m_data.path());
     ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
@@ -49,14 +50,14 @@ QByteArray LauncherFixture::playerProgram()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray LauncherFixture::signWithUpdateKey(const QByteArray &bytes) const
+QByteArray LauncherFixture::signWithUpdateKey(const QString &name, const QByteArray &bytes) const
 {
-    return signature::sign(bytes, m_privateKey);
+    return signature::signProgram(name, bytes, m_privateKey);
 }
 
-QByteArray LauncherFixture::signWithOtherKey(const QByteArray &bytes)
+QByteArray LauncherFixture::signWithOtherKey(const QString &name, const QByteArray &bytes)
 {
-    return signature::sign(bytes, signature::generate().privateHex);
+    return signature::signProgram(name, bytes, signature::generate().privateHex);
 }
 
 void LauncherFixture::serveProgram(const QString &name, const QByteArray &bytes,

@@ -127,26 +127,34 @@ TEST_F(LauncherStartUp, OnlyAPlayerSignedWithTheUpdateKeyReplacesTheInstalledOne
 {
     const QByteArray installed = playerProgram();
     const QByteArray offered = playerProgram() + QByteArray(1000, 'n'); // another size
+    const QByteArray extractor = "#!/bin/sh\nexit 0\n";
+    const QString player = "toviread.dll";
     struct Case
     {
         const char *what;
+        QByteArray served;
         QByteArray sig;
         const char *fault; // on the player's address, "" for none
         bool replaced;
     } cases[] = {
-        {"no signature", {}, "", false},
-        {"signed with another key", signWithOtherKey(offered), "", false},
-        {"signature of other bytes", signWithUpdateKey(installed), "", false},
-        {"truncated signature", signWithUpdateKey(offered).left(32), "", false},
-        {"download cut short", signWithUpdateKey(offered), "truncate:5000", false},
-        {"server error", signWithUpdateKey(offered), "status:500", false},
-        {"signed with the update key", signWithUpdateKey(offered), "", true},
+        {"no signature", offered, {}, "", false},
+        {"signed with another key", offered, signWithOtherKey(player, offered), "", false},
+        {"signature of other bytes", offered, signWithUpdateKey(player, installed), "", false},
+        {"truncated signature", offered, signWithUpdateKey(player, offered).left(32), "", false},
+        {"download cut short", offered, signWithUpdateKey(player, offered), "truncate:5000",
+         false},
+        {"server error", offered, signWithUpdateKey(player, offered), "status:500", false},
+        {"signed as another program file", offered, signWithUpdateKey("pass.dll", offered), "",
+         false},
+        {"the signed extractor served as the player", extractor,
+         signWithUpdateKey("pass.dll", extractor), "", false},
+        {"signed with the update key", offered, signWithUpdateKey(player, offered), "", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeDriveFile("toviread/toviread.dll", installed);
         writeDriveFile("toviread/pass.dll", "#!/bin/sh\n");
-        serveProgram("toviread.dll", offered, c.sig);
+        serveProgram("toviread.dll", c.served, c.sig);
         ASSERT_TRUE(server().clearFaults());
         if (*c.fault) {
             ASSERT_TRUE(server().setFault("download/common/toviread.dll", c.fault));

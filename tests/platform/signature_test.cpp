@@ -1,4 +1,6 @@
-// Ed25519 signatures of program files, and the keygen and sign commands of toviread-pack.
+// Ed25519 signatures of program files (over name and bytes), and the keygen and sign commands
+// of toviread-pack.
+#include "platform/program_signature.h"
 #include "platform/signature.h"
 
 #include "tests/support/support.h"
@@ -79,12 +81,27 @@ TEST(Signature, PackToolSignsWhatTheKeyVerifies)
     ASSERT_EQ(privateHex.size(), 64);
     ASSERT_EQ(publicHex.size(), 64);
 
-    // The key from the option, then from the environment.
-    for (const bool fromEnvironment : {false, true}) {
+    // The key from the option, then from the environment; the name is the file's own unless
+    // given, and the signature holds only under the name it was made for.
+    const struct
+    {
+        bool fromEnvironment;
+        QString name; // the NAME argument, or none
+        QString signedAs;
+        QString other;
+    } cases[] = {
+        {false, {}, "toviread.dll", "pass.dll"},
+        {true, {}, "toviread.dll", "pass.dll"},
+        {false, "pass.dll", "pass.dll", "toviread.dll"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signedAs.toStdString());
         QFile::remove(file + ".sig");
         QProcess sign;
         QStringList args{"sign", file};
-        if (fromEnvironment) {
+        if (!c.name.isEmpty())
+            args << c.name;
+        if (c.fromEnvironment) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("TOVIREAD_SIGNING_KEY", privateHex);
             sign.setProcessEnvironment(env);
@@ -95,9 +112,27 @@ TEST(Signature, PackToolSignsWhatTheKeyVerifies)
         ASSERT_TRUE(sign.waitForFinished(30000));
         ASSERT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().constData();
         EXPECT_EQ(QFileInfo(file + ".sig").size(), sig::kSignatureBytes);
-        EXPECT_TRUE(sig::verifyFile(file, file + ".sig", publicHex));
-        EXPECT_FALSE(sig::verifyFile(file, file + ".sig", kRfcPublic));
+        EXPECT_TRUE(sig::verifyProgram(c.signedAs, file, file + ".sig", publicHex));
+        EXPECT_FALSE(sig::verifyProgram(c.other, file, file + ".sig", publicHex));
+        EXPECT_FALSE(sig::verifyFile(file, file + ".sig", publicHex)); // the bytes alone
+        EXPECT_FALSE(sig::verifyProgram(c.signedAs, file, file + ".sig", kRfcPublic));
     }
+}
+
+TEST(Signature, ProgramSignatureCoversTheNameAndTheBytes)
+{
+    const sig::KeyPair keys = sig::generate();
+    const QByteArray bytes(3000, 'e');
+    const QByteArray signature = sig::signProgram("pass.dll", bytes, keys.privateHex);
+    ASSERT_EQ(signature.size(), sig::kSignatureBytes);
+    EXPECT_EQ(sig::programMessage("pass.dll", "ab"), QByteArray("pass.dll\0ab", 11));
+    EXPECT_TRUE(sig::verify(sig::programMessage("pass.dll", bytes), signature, keys.publicHex));
+    // The NUL keeps name and bytes apart: moving a byte across the border does not verify.
+    EXPECT_FALSE(sig::verify(sig::programMessage("pass.dlle", bytes.mid(1)), signature,
+                             keys.publicHex));
+    EXPECT_FALSE(sig::verify(sig::programMessage("toviread.dll", bytes), signature,
+                             keys.publicHex));
+    EXPECT_FALSE(sig::verify(bytes, signature, keys.publicHex));
 }
 
 } // namespace

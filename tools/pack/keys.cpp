@@ -1,10 +1,13 @@
-// Keys and signatures of program files: "keygen" prints a new Ed25519 key pair, "sign FILE"
-// writes the detached signature FILE.sig that the launcher checks before it installs FILE.
+// Keys and signatures of program files: "keygen" prints a new Ed25519 key pair, "sign FILE
+// [NAME]" writes the detached signature FILE.sig that the launcher checks before it installs
+// FILE under NAME (the file's own name unless given): the signature covers name and bytes.
 #include "tools/pack/command.h"
 
+#include "platform/program_signature.h"
 #include "platform/signature.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -13,6 +16,7 @@ namespace tv::pack {
 namespace {
 
 constexpr auto kKeyEnvironment = "TOVIREAD_SIGNING_KEY";
+constexpr auto kSignUsage = "usage: sign FILE [NAME] [--key HEX]";
 
 int fail(const QString &message)
 {
@@ -36,17 +40,24 @@ int runKeygen(const QStringList &args)
 int runSign(const QStringList &args)
 {
     QString path;
+    QString name;
     QString key = qEnvironmentVariable(kKeyEnvironment);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--key") && i + 1 < args.size())
             key = args.at(++i);
         else if (path.isEmpty())
             path = args.at(i);
+        else if (name.isEmpty())
+            name = args.at(i);
         else
-            return fail(QStringLiteral("usage: sign FILE [--key HEX]"));
+            return fail(QString::fromLatin1(kSignUsage));
     }
     if (path.isEmpty())
-        return fail(QStringLiteral("usage: sign FILE [--key HEX]"));
+        return fail(QString::fromLatin1(kSignUsage));
+    if (name.isEmpty())
+        name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return fail(QStringLiteral("NAME is a file name, without folders"));
     if (key.isEmpty())
         return fail(
             QStringLiteral("no private key: pass --key HEX or set %1").arg(kKeyEnvironment));
@@ -54,7 +65,7 @@ int runSign(const QStringList &args)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1").arg(path));
-    const QByteArray sig = signature::sign(file.readAll(), key);
+    const QByteArray sig = signature::signProgram(name, file.readAll(), key);
     if (sig.isEmpty())
         return fail(QStringLiteral("the private key must be 64 hex digits"));
 

@@ -1,0 +1,80 @@
+// Program files the launcher installs: under the name it asked for, and only with a signature
+// made for that name.
+#include "launcher/program_file.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "platform/program_signature.h"
+#include "platform/signature.h"
+#include "tests/support/reference_server.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace sig = tv::signature;
+using tv::test::readFile;
+
+TEST(ProgramFile, IsInstalledUnderTheNameAskedForWhateverAHandlerSetsMeanwhile)
+{
+    const sig::KeyPair keys = sig::generate();
+    const QByteArray extractor = "#!/bin/sh\nexit 0\n";
+    tv::test::DataFolder data{false};
+    ASSERT_TRUE(data.write("download/common/pass.dll", extractor));
+    ASSERT_TRUE(data.write("download/common/pass.dll.sig",
+                           sig::signProgram("pass.dll", extractor, keys.privateHex)));
+    ASSERT_TRUE(data.write("download/images/cover_image/d.gif", "GIF89a"));
+    tv::test::ReferenceServer server(data.path());
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+    // The program file comes slowly, so the window's cover timer fires during the wait.
+    ASSERT_TRUE(server.setFault("download/common/pass.dll", "delay:600"));
+
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    const QString pictures = store.filePath("pic");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    tv::bkDLControl control;
+    bool coverStarted = true;
+    QTimer::singleShot(100, &control, [&] {
+        control.setFileURL(server.downloadBase() + "download/images/cover_image/d.gif");
+        control.setSaveFilePath(pictures);
+        coverStarted = control.BeginDownload(true);
+    });
+    EXPECT_TRUE(tv::launcher::installProgramFile(
+        control, server.downloadBase() + "download/common/pass.dll", store.path(),
+        keys.publicHex));
+    EXPECT_FALSE(coverStarted); // the control was busy
+    EXPECT_EQ(readFile(store.filePath("pass.dll")), extractor);
+    EXPECT_TRUE(QFileInfo(store.filePath("pass.dll")).isExecutable());
+    EXPECT_TRUE(QDir(pictures).isEmpty());
+    EXPECT_EQ(QDir(store.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"pass.dll", "pic"}));
+}
+
+TEST(ProgramFile, ASignatureForAnotherNameInstallsNothing)
+{
+    const sig::KeyPair keys = sig::generate();
+    const QByteArray extractor = "#!/bin/sh\nexit 0\n";
+    tv::test::DataFolder data{false};
+    // The extractor with its valid signature, offered as the player.
+    ASSERT_TRUE(data.write("download/common/toviread.dll", extractor));
+    ASSERT_TRUE(data.write("download/common/toviread.dll.sig",
+                           sig::signProgram("pass.dll", extractor, keys.privateHex)));
+    tv::test::ReferenceServer server(data.path());
+    ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
+
+    QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    tv::bkDLControl control;
+    EXPECT_FALSE(tv::launcher::installProgramFile(
+        control, server.downloadBase() + "download/common/toviread.dll", store.path(),
+        keys.publicHex));
+    EXPECT_TRUE(QDir(store.path()).isEmpty());
+}
+
+} // namespace
