@@ -9,12 +9,13 @@ namespace tv::launcher {
 // "Content-Length:" (found in any case) up to the end of that header line, for example
 // " 1234"; "0" when the address is blank, the request fails or the header is missing.
 // Callers read it with number::leadingDigits. Only the answer's headers are read; the file
-// itself is not transferred.
+// itself is not transferred. The request ends after 25 s at the latest (5 s to resolve, 5 s
+// to connect, 5 s to send, 10 s without a byte of the answer).
 QString getFileSize(const QString &FileName);
 
 // A form-encoded POST of msg to url; the answer text. A failed request or a status other
 // than 200 is sent again, at most four sends in all, with pending events run between them;
-// then "0".
+// then "0". Each send has the time-outs of getFileSize, and an answer over 8 MiB fails.
 QString SendTo(const QString &url, const QString &msg);
 
 } // namespace tv::launcher

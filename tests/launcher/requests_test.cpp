@@ -4,6 +4,7 @@
 #include "launcher/requests.h"
 
 #include "platform/number.h"
+#include "tests/net/raw_server.h"
 #include "tests/support/reference_server.h"
 
 #include <QElapsedTimer>
@@ -177,6 +178,18 @@ TEST(GetFileSize, FindsTheHeaderInAnyCaseFromTheHeadersAlone)
         EXPECT_EQ(text, c.text) << c.header;
         EXPECT_EQ(tv::number::leadingDigits(text), c.number) << c.header;
     }
+}
+
+TEST(GetFileSize, ASilentServerHoldsItOnlyForTheReceiveTimeOut)
+{
+    // Connected, request read, never a byte of answer.
+    tv::test::RawServer server({}, true);
+    ASSERT_TRUE(server.start());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(getFileSize(server.base() + "toviread.dll"), "0");
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(server.connections(), 1);
 }
 
 } // namespace
