@@ -1,21 +1,413 @@
+// The book window itself: its controls and layout, the toolbar, the keys, the volume file,
+// fetching a page archive on demand, minimising and closing. Page turns live in
+// frm_play_turn.cpp, narration and auto-play in frm_play_narration.cpp.
 #include "player/book/frm_play.h"
 
+#include "controls/download/bkdlcontrol.h"
+#include "controls/image_control.h"
+#include "controls/mm_checkbox.h"
+#include "platform/media.h"
 #include "platform/modal.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/twips.h"
+#include "platform/wait.h"
+#include "player/book/book_area.h"
+#include "player/book/hand_cursor.h"
+#include "player/book/page_template.h"
+#include "player/book/page_turn.h"
+#include "player/book/volume_file.h"
 #include "player/catalog/frm_main.h"
+#include "player/catalog/link_client.h"
+#include "player/content/archive_extractor.h"
+#include "player/session/content_list.h"
+#include "player/session/delete_folder.h"
+#include "player/session/program_values.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
-#include <QPointer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSlider>
+#include <QTimer>
 
 namespace tv {
 
-frmPlay::frmPlay(frmMain &catalog)
-    : QWidget(&catalog, Qt::Window | Qt::FramelessWindowHint), m_catalog(catalog)
+namespace {
+
+constexpr int kToolbarHeight = 39;
+constexpr int kToolbarPictureHeight = 42;
+constexpr QRect kPicture1{6, 6, 99, 29};
+constexpr QPoint kSwitchPosition{116, 8};
+// First page, last page, previous page, next page, the unused button, the hidden close button.
+constexpr std::array<QRect, 6> kToolbarButtons{
+    QRect{562, 10, 62, 21}, QRect{490, 10, 62, 21}, QRect{418, 10, 62, 21},
+    QRect{344, 10, 62, 21}, QRect{272, 10, 62, 21}, QRect{920, 6, 78, 24},
+};
+constexpr std::array<const char *, 6> kToolbarArtwork{
+    "book_next_page", "book_previous_page", "book_last_page",
+    "book_first_page", "book_blank_button", "book_close_button",
+};
+constexpr QSize kPicture3Size{41, 15};
+constexpr int kPicture3Top = 2;
+constexpr QSize kDownloadSize{123, 15};
+constexpr int kDownloadTop = 44;
+constexpr int kBookAreaTop = -80;
+// The book frame: the page opening lies 17 pixels above its bottom edge.
+constexpr int kFrameBottomMargin = 17;
+constexpr int kBookAreaOffset = 19; // the book area's left edge is x0 - 19
+constexpr QRect kLeftBorder{0, 252, 21, 581};
+constexpr QRect kRightBorder{952, 250, 21, 581};
+constexpr QRect kPage1{870, 258, 87, 33};
+constexpr QRect kImage7{22, 248, 407, 579};
+constexpr QRect kImage8{562, 250, 391, 579};
+constexpr int kExtractionIntervalMs = 200;
+constexpr int kPacingIntervalMs = 2000;
+constexpr auto kSwitchOff = "自动播放: 关";
+
+QWidget *blackBox(QWidget *parent, const QRect &geometry)
 {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setStyleSheet(QStringLiteral("background-color: black;"));
+    auto *box = new QWidget(parent);
+    box->setGeometry(geometry);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    box->setPalette(palette);
+    return box;
 }
 
+QTimer *makeTimer(QObject *parent, int interval)
+{
+    auto *timer = new QTimer(parent);
+    timer->setInterval(interval);
+    return timer;
+}
+
+} // namespace
+
+frmPlay::frmPlay(frmMain &catalog)
+    : QWidget(&catalog, Qt::Window | Qt::FramelessWindowHint),
+      m_catalog(catalog),
+      m_picToolsBar(new QWidget(this)),
+      m_imgToolsBar(new controls::ImageControl(m_picToolsBar)),
+      m_picture1(new QWidget(m_picToolsBar)),
+      m_volume(new QSlider(Qt::Horizontal, m_picture1)),
+      m_player(new MediaPlayer(this)),
+      m_checkbox(new controls::mm_checkbox(m_picToolsBar)),
+      m_picture3(new QWidget(m_picToolsBar)),
+      m_imgMinMove(new controls::ImageControl(m_picture3)),
+      m_imgCloseMove(new controls::ImageControl(m_picture3)),
+      m_download(new bkDLControl(this)),
+      m_picture2(new book::BookArea(this)),
+      m_picLeftBorder(blackBox(m_picture2, kLeftBorder)),
+      m_picRigthBorder(blackBox(m_picture2, kRightBorder)),
+      m_page1(new QLabel(m_picture2)),
+      m_image7(new controls::ImageControl(m_picture2)),
+      m_image8(new controls::ImageControl(m_picture2)),
+      m_timer1(makeTimer(this, kPacingIntervalMs)),
+      m_timer2(makeTimer(this, kPacingIntervalMs)),
+      m_timer3(makeTimer(this, kExtractionIntervalMs)),
+      m_txtCallKeyUp(new QLineEdit(this))
+{
+    setWindowTitle(QStringLiteral("toviread"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setMouseTracking(true);
+
+    buildBookArea();
+    for (int number = 1; number <= int(m_samples.size()); ++number) {
+        auto *sample = new book::PageTemplate(number, *m_player, this);
+        sample->hide();
+        connect(sample, &book::PageTemplate::nextPage, this, &frmPlay::R2L);
+        connect(sample, &book::PageTemplate::previousPage, this, &frmPlay::L2R);
+        m_samples[size_t(number - 1)] = sample;
+    }
+    buildToolbar();
+
+    m_txtCallKeyUp->setGeometry(-100, -100, 20, 20);
+    m_txtCallKeyUp->setMaxLength(1);
+    m_txtCallKeyUp->installEventFilter(this);
+
+    connect(m_timer1, &QTimer::timeout, this, &frmPlay::startNarration);
+    connect(m_timer2, &QTimer::timeout, this, &frmPlay::watchPacing);
+    connect(m_timer3, &QTimer::timeout, this, &frmPlay::extractionPass);
+    connect(m_player, &MediaPlayer::playStateChange, this, &frmPlay::onPlayStateChange);
+    m_timer3->start();
+
+    // Loading: the front cover, narration from the start, both source buffers empty.
+    m_currentPage = 0;
+    m_narrationCounter = 0;
+    m_pic1 = QImage();
+    m_pic2 = QImage();
+    m_shownFile = Store::current().scratch() + QStringLiteral("/1.gif");
+
+    if (const QScreen *screen = catalog.screen())
+        setGeometry(screen->geometry());
+}
+
+// Destroyed with the catalog window or after unloading; the timers and the media player go
+// with the window.
 frmPlay::~frmPlay() = default;
+
+void frmPlay::buildBookArea()
+{
+    m_picture2->move(0, kBookAreaTop);
+    m_picRigthBorder->hide();
+    m_page1->setGeometry(kPage1);
+    m_page1->setAlignment(Qt::AlignCenter);
+    m_page1->setFont(book::pageNumberFont());
+    QPalette palette = m_page1->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(book::kPageNumberColour));
+    m_page1->setPalette(palette);
+    m_page1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_image7->setGeometry(kImage7);
+    m_image8->setGeometry(kImage8);
+    connect(m_image7, &controls::ImageControl::clicked, this, &frmPlay::L2R);
+    connect(m_image8, &controls::ImageControl::clicked, this, &frmPlay::R2L);
+    connect(m_picture2, &book::BookArea::mouseMoved, this, &frmPlay::giveKeyFocus);
+}
+
+void frmPlay::buildToolbar()
+{
+    m_picToolsBar->setGeometry(0, 0, width(), kToolbarHeight);
+    m_imgToolsBar->setArtwork(QStringLiteral("book_toolbar"));
+
+    m_picture1->setGeometry(kPicture1);
+    m_volume->setGeometry(0, 0, kPicture1.width(), kPicture1.height());
+    m_volume->setRange(0, 100);
+    m_volume->setToolTip(QStringLiteral("音量"));
+    m_volume->setFocusPolicy(Qt::NoFocus);
+    connect(m_volume, &QSlider::valueChanged, m_player, &MediaPlayer::setVolume);
+
+    m_checkbox->setSmall(true);
+    m_checkbox->setCaption(QString::fromUtf8(kSwitchOff));
+    m_checkbox->move(kSwitchPosition);
+    m_checkbox->setFocusPolicy(Qt::NoFocus);
+    connect(m_checkbox, &controls::mm_checkbox::Click, this, &frmPlay::switchClicked);
+
+    const QCursor hand = book::handCursor();
+    for (size_t i = 0; i < m_image.size(); ++i) {
+        auto *button = new controls::ImageControl(m_picToolsBar);
+        button->setGeometry(kToolbarButtons[i]);
+        button->setArtwork(QString::fromLatin1(kToolbarArtwork[i]));
+        button->setCursor(hand);
+        m_image[i] = button;
+    }
+    Image5()->hide();
+    Image6()->hide();
+    connect(Image1(), &controls::ImageControl::clicked, this, &frmPlay::R2L);
+    connect(Image2(), &controls::ImageControl::clicked, this, &frmPlay::L2R);
+    connect(Image3(), &controls::ImageControl::clicked, this, &frmPlay::lastPage);
+    connect(Image4(), &controls::ImageControl::clicked, this, &frmPlay::firstPage);
+    connect(Image6(), &controls::ImageControl::clicked, this, &frmPlay::closeRoutine);
+
+    m_picture3->resize(kPicture3Size);
+    m_picture3->setMouseTracking(true);
+    m_picture3->installEventFilter(this);
+    m_imgMinMove->setGeometry(0, 0, 20, 14);
+    m_imgMinMove->setArtwork(QStringLiteral("button_min"));
+    m_imgMinMove->setToolTip(QStringLiteral("最小化"));
+    m_imgCloseMove->setGeometry(20, 0, 20, 14);
+    m_imgCloseMove->setArtwork(QStringLiteral("button_close"));
+    m_imgCloseMove->setToolTip(QStringLiteral("关闭电子书"));
+    connect(m_imgMinMove, &controls::ImageControl::clicked, this, &frmPlay::minimise);
+    connect(m_imgCloseMove, &controls::ImageControl::clicked, this, &frmPlay::closeBook);
+
+    m_download->resize(kDownloadSize);
+    m_download->hide();
+    m_picToolsBar->raise();
+    m_download->raise();
+}
+
+int frmPlay::pageCount() const
+{
+    return int(m_catalog.List2.size());
+}
+
+book::PageTemplate *frmPlay::sample(int number) const
+{
+    if (number < 1 || number > int(m_samples.size()))
+        return nullptr;
+    return m_samples[size_t(number - 1)];
+}
+
+void frmPlay::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void frmPlay::layOut()
+{
+    m_picture2->move(m_picture2->x(), kBookAreaTop);
+    m_x0 = book::roundEven((width() - book::kPageWidth) / 2.0);
+    m_y0 = book::roundEven(double(m_picture2->height()) - book::kPageHeight - kFrameBottomMargin);
+    m_picture2->move(m_x0 - kBookAreaOffset, kBookAreaTop);
+
+    // The page shown: a cover loads directly; a content page's stored picture is enciphered,
+    // so pic1 keeps the decoded picture it holds.
+    if (m_currentPage >= 0 && m_currentPage < pageCount()) {
+        QImage picture(Store::current().localPath(m_catalog.List2.at(m_currentPage)));
+        if (!picture.isNull())
+            m_pic1 = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    m_pic2 = QImage();
+
+    // The strip reaches beyond the screen's right edge whatever the window's size.
+    const QScreen *screen = this->screen();
+    const int stripWidth = (screen ? screen->size().width() : width()) * kTwipsPerPixel - 10;
+    m_picToolsBar->setGeometry(0, 0, stripWidth, kToolbarHeight);
+    m_imgToolsBar->setGeometry(0, 0, stripWidth, kToolbarPictureHeight);
+    m_picture3->move(width() - m_picture3->width(), kPicture3Top);
+    m_download->move(width() - m_download->width() - 10, kDownloadTop);
+
+    refreshSpread(m_pic1);
+    m_liftBase = book::liftBase();
+    giveKeyFocus();
+
+    const int volume = book::readVolume(Store::current().root() + QStringLiteral("/vol.txt"));
+    m_player->setVolume(volume);
+    m_volume->setValue(m_player->volume());
+}
+
+void frmPlay::refreshSpread(const QImage &picture)
+{
+    book::drawSpread(m_picture2->surface(), m_picture2->background(), picture, m_y0);
+    m_picture2->update();
+}
+
+void frmPlay::giveKeyFocus()
+{
+    m_txtCallKeyUp->setFocus();
+}
+
+void frmPlay::mouseMoveEvent(QMouseEvent *event)
+{
+    giveKeyFocus();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool frmPlay::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_txtCallKeyUp && event->type() == QEvent::KeyRelease) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            onKeyUp(key->key());
+    } else if (watched == m_picture3 && event->type() == QEvent::MouseMove) {
+        giveKeyFocus();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmPlay::onKeyUp(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: L2R(); break;
+    case Qt::Key_Right: R2L(); break;
+    // The switch's handler runs again with the switch as it is.
+    case Qt::Key_Space: switchClicked(); break;
+    default: break;
+    }
+}
+
+void frmPlay::lastPage()
+{
+    m_page1->hide();
+    if (m_currentTemplate)
+        m_currentTemplate->hide();
+    if (m_currentPage != pageCount() - 1) {
+        m_currentPage = qint16(pageCount() - 2);
+        R2L();
+        m_picLeftBorder->hide();
+    }
+}
+
+void frmPlay::firstPage()
+{
+    m_page1->hide();
+    if (m_currentTemplate)
+        m_currentTemplate->hide();
+    if (m_currentPage != 0) {
+        m_currentPage = 1;
+        L2R();
+        m_picRigthBorder->hide();
+    }
+}
+
+void frmPlay::downloadRes(const QString &res)
+{
+    wait::doEvents();
+    if (!content_list::isSafeFileName(res))
+        return;
+    const Store store = Store::current();
+    if (QFileInfo::exists(store.res() + QLatin1Char('/') + res))
+        return;
+    m_download->show();
+    m_download->setFileURL(Settings::current().downloadServer() + QStringLiteral("download/res/")
+                           + res);
+    m_download->setSaveFilePath(store.res() + QLatin1Char('/'));
+    m_download->BeginDownload(true);
+    m_download->hide();
+}
+
+void frmPlay::minimise()
+{
+    hide();
+    programValues().minimizedChild = this;
+    m_catalog.hide();
+    m_catalog.setWindowState(m_catalog.windowState() | Qt::WindowMinimized);
+}
+
+void frmPlay::closeBook()
+{
+    programValues().minimizedChild = nullptr;
+    closeRoutine();
+}
+
+void frmPlay::closeRoutine()
+{
+    m_autoPlay = 0;
+    m_catalog.extractor().isStop = true;
+    m_player->close();
+    sendLinkCommand(QStringLiteral("stopDownload@1@@"));
+    const Store store = Store::current();
+    book::writeVolume(store.root() + QStringLiteral("/vol.txt"), m_player->volume());
+    if (!QDir(store.scratch()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+        deleteFilesIn(store.scratch());
+    unload();
+    m_catalog.setWindowState(m_catalog.windowState() & ~Qt::WindowMinimized);
+}
+
+void frmPlay::closeEvent(QCloseEvent *event)
+{
+    unload();
+    event->accept();
+}
+
+void frmPlay::unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_autoPlay = 0;
+    m_currentTemplate = nullptr;
+    m_catalog.extractor().isStop = true;
+    // Unloading ends the window's timers and its media player with it.
+    m_timer1->stop();
+    m_timer2->stop();
+    m_timer3->stop();
+    m_player->close();
+    if (programValues().minimizedChild == this)
+        programValues().minimizedChild = nullptr;
+    hide();
+    emit unloaded();
+}
 
 void showBookWindow(frmMain &catalog)
 {

@@ -1,14 +1,40 @@
 #pragma once
 
+#include "player/book/page_template.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QTimer;
 
 namespace tv {
 
+class bkDLControl;
 class frmMain;
+class MediaPlayer;
+
+namespace controls {
+class ImageControl;
+class mm_checkbox;
+} // namespace controls
+
+namespace book {
+class BookArea;
+} // namespace book
 
 // The book window: one page spread of the opened book at a time inside a book frame, with a
-// toolbar strip across the top, page turns, page templates with hot spots, narration and
-// auto-play.
+// toolbar strip across the top. Pages turn with an animated sheet; a content page carries its
+// template's hot spots, which read their part of the page aloud; auto-play narrates the hot
+// spots one after another and turns the pages by itself. The page table is the catalog
+// window's (List1: resource name ":" template number, List2: page picture), one item per page
+// including both covers.
 class frmPlay : public QWidget
 {
     Q_OBJECT
@@ -16,15 +42,162 @@ public:
     explicit frmPlay(frmMain &catalog);
     ~frmPlay() override;
 
-    // True once the close routine (or any other way of ending) has unloaded the window.
+    // Page turns: to the next page (right to left) and to the previous page.
+    void R2L();
+    void L2R();
+    // Draws one frame of a turn for the current sheet position into the book area.
+    void Blting(bool Reverse);
+    // Waits tSet milliseconds, letting window events run.
+    void Delay(int tSet);
+
+    // Sets up the template (number sample) and the narration of the page being reached:
+    // resName is the page's folder of unpacked files, objPic its picture.
+    void playSample(const QString &sample, const QString &resName, const QImage &objPic);
+    // Resets narration at the start of every page turn.
+    void initParma();
+    // Narrates the next hot spot of the page.
+    void continuePlay();
+    // Fetches the page archive res into the store when it is not there yet.
+    void downloadRes(const QString &res);
+
+    // The toolbar's window buttons: minimise, and close (which also forgets the minimised
+    // window).
+    void minimise();
+    void closeBook();
+    // The close routine: stops everything, tells the launcher, keeps the volume, empties the
+    // scratch folder and unloads the window.
+    void closeRoutine();
+
+    // True once the window has been unloaded (closed in any way).
     bool isUnloaded() const { return m_unloaded; }
+
+    // The window's values.
+    qint16 currentPage() const { return m_currentPage; }
+    int pageCount() const;
+    qint16 narrationCounter() const { return m_narrationCounter; }
+    qint16 autoPlay() const { return m_autoPlay; }
+    book::PageTemplate *currentTemplate() const { return m_currentTemplate; }
+    int x0() const { return m_x0; }
+    int y0() const { return m_y0; }
+    QString shownPictureFile() const { return m_shownFile; }
+    const QImage &pic1() const { return m_pic1; }
+    const QImage &Pic2() const { return m_pic2; }
+    // The narration queue: the decoded narration files of the page in hot-spot order, the
+    // next one first.
+    const QStringList &List1() const { return m_list1; }
+
+    // The controls.
+    controls::ImageControl *Image1() const { return m_image[0]; }
+    controls::ImageControl *Image2() const { return m_image[1]; }
+    controls::ImageControl *Image3() const { return m_image[2]; }
+    controls::ImageControl *Image4() const { return m_image[3]; }
+    controls::ImageControl *Image5() const { return m_image[4]; }
+    controls::ImageControl *Image6() const { return m_image[5]; }
+    controls::ImageControl *Image7() const { return m_image7; }
+    controls::ImageControl *Image8() const { return m_image8; }
+    controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
+    controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
+    controls::mm_checkbox *mm_checkbox1() const { return m_checkbox; }
+    QWidget *picToolsBar() const { return m_picToolsBar; }
+    QWidget *Picture1() const { return m_picture1; }
+    QWidget *Picture3() const { return m_picture3; }
+    book::BookArea *Picture2() const { return m_picture2; }
+    QWidget *picLeftBorder() const { return m_picLeftBorder; }
+    QWidget *picRigthBorder() const { return m_picRigthBorder; }
+    QLabel *page1() const { return m_page1; }
+    QLineEdit *txtCallKeyUp() const { return m_txtCallKeyUp; }
+    QSlider *volumeControl() const { return m_volume; }
+    bkDLControl *bkDLControl1() const { return m_download; }
+    MediaPlayer *WindowsMediaPlayer1() const { return m_player; }
+    QTimer *Timer1() const { return m_timer1; }
+    QTimer *Timer2() const { return m_timer2; }
+    QTimer *Timer3() const { return m_timer3; }
+    // Template instance sample11 to sample91 by template number 1 to 9; null otherwise.
+    book::PageTemplate *sample(int number) const;
 
 signals:
     // The window has been unloaded; its owner may destroy it.
     void unloaded();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void buildToolbar();
+    void buildBookArea();
+    void layOut();
+    void refreshSpread(const QImage &picture);
+    void onKeyUp(int key);
+    void lastPage();
+    void firstPage();
+    void giveKeyFocus();
+    void unload();
+
+    // Page turns.
+    struct PageItem
+    {
+        QString resName;
+        QString templateNumber;
+    };
+    PageItem readPage(int k);
+    PageItem preparePage(int k, int delay);
+    void decodePage(const PageItem &page, int delay);
+    void loadPicture(QImage &buffer) const;
+    void showTemplateAfterTurn();
+
+    // Narration and auto-play.
+    void switchClicked();
+    void watchPacing();
+    void startNarration();
+    void onPlayStateChange(int newState);
+    void extractionPass();
+
     frmMain &m_catalog;
+
+    QWidget *m_picToolsBar;
+    controls::ImageControl *m_imgToolsBar;
+    QWidget *m_picture1;
+    QSlider *m_volume;
+    MediaPlayer *m_player;
+    controls::mm_checkbox *m_checkbox;
+    std::array<controls::ImageControl *, 6> m_image{};
+    QWidget *m_picture3;
+    controls::ImageControl *m_imgMinMove;
+    controls::ImageControl *m_imgCloseMove;
+    bkDLControl *m_download;
+    book::BookArea *m_picture2;
+    QWidget *m_picLeftBorder;
+    QWidget *m_picRigthBorder;
+    QLabel *m_page1;
+    controls::ImageControl *m_image7;
+    controls::ImageControl *m_image8;
+    std::array<book::PageTemplate *, 9> m_samples{};
+    QTimer *m_timer1;
+    QTimer *m_timer2;
+    QTimer *m_timer3;
+    QLineEdit *m_txtCallKeyUp;
+
+    // The two source pictures of every frame.
+    QImage m_pic1;
+    QImage m_pic2;
+    QStringList m_list1;
+
+    qint16 m_currentPage = 0;
+    QString m_currentFile;
+    QString m_shownFile;
+    QPointer<book::PageTemplate> m_currentTemplate;
+    qint16 m_narrationCounter = 0;
+    // Set while a narration that auto-play started has not ended yet.
+    bool m_narrationRunning = false;
+    qint16 m_autoPlay = 0;
+    int m_x0 = 0;
+    int m_y0 = 0;
+    int m_liftBase = 0;
+    // The sheet's position during a turn.
+    int m_x = 0;
     bool m_unloaded = false;
 };
 

@@ -1,0 +1,165 @@
+// The book window's narration and auto-play: the page's template and narration queue, the
+// auto-play switch, the pacing timers, the end of each narration, and the background
+// extraction pass.
+#include "player/book/frm_play.h"
+
+#include "controls/mm_checkbox.h"
+#include "platform/media.h"
+#include "platform/store.h"
+#include "platform/wait.h"
+#include "player/book/page_template.h"
+#include "player/catalog/frm_main.h"
+#include "player/content/archive_extractor.h"
+#include "player/content/crypt_file.h"
+#include "player/session/program_values.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace tv {
+
+namespace {
+
+constexpr int kPauseAfterTurnMs = 1000;
+
+// Enables a timer the way a timer control does: one already running keeps its rhythm.
+void enable(QTimer *timer)
+{
+    if (!timer->isActive())
+        timer->start();
+}
+
+// The template a page names: "1" to "9" (the window's controls sample11 to sample91).
+int templateNumber(const QString &sample)
+{
+    if (sample.size() != 1 || sample.at(0) < u'1' || sample.at(0) > u'9')
+        return 0;
+    return sample.at(0).unicode() - u'0';
+}
+
+} // namespace
+
+void frmPlay::playSample(const QString &sample, const QString &resName, const QImage &objPic)
+{
+    m_currentTemplate = nullptr;
+    m_currentTemplate = this->sample(templateNumber(sample));
+    const Store store = Store::current();
+    if (m_currentTemplate) {
+        m_currentTemplate->hide();
+        m_currentTemplate->setGeometry(m_x0 + 1, m_y0 - 80, book::kTemplateSize.width(),
+                                       book::kTemplateSize.height());
+        m_currentTemplate->setPage(m_currentPage);
+        m_currentTemplate->setFocusBox(m_txtCallKeyUp);
+        m_currentTemplate->setPath(store.scratch(), objPic);
+    }
+
+    m_list1.clear();
+    m_player->close();
+    QDir scratch(store.scratch());
+    for (const QString &name : scratch.entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden))
+        QFile::remove(scratch.filePath(name));
+
+    if (!m_currentTemplate)
+        return;
+    const int n = m_currentTemplate->mp3_number();
+    for (int k = 1; k <= n; ++k) {
+        const QString file = store.scratch() + QStringLiteral("/%1.mp3").arg(k);
+        m_list1.append(file);
+        content::cryptFile(file, store.temp() + QLatin1Char('/') + resName
+                                     + QStringLiteral("/%1.mp3").arg(k),
+                           false);
+    }
+}
+
+void frmPlay::initParma()
+{
+    if (m_currentTemplate)
+        m_currentTemplate->hide();
+    m_narrationCounter = 0;
+    m_narrationRunning = false;
+    m_list1.clear();
+    m_player->close();
+    if (m_autoPlay > 0)
+        enable(m_timer2);
+}
+
+void frmPlay::switchClicked()
+{
+    m_autoPlay = m_checkbox->isChecked() ? 1 : 0;
+    m_timer2->stop();
+    if (m_autoPlay == 1) {
+        if (m_currentPage == 0)
+            R2L();
+        if (m_currentPage == pageCount() - 1) {
+            // From the back cover the book starts over.
+            m_currentPage = 0;
+            m_picLeftBorder->show();
+            R2L();
+        }
+        enable(m_timer2);
+    } else {
+        m_timer1->stop();
+        m_player->close();
+        // The narration that was interrupted is narrated again when auto-play resumes.
+        if (m_narrationRunning && m_narrationCounter > 0) {
+            --m_narrationCounter;
+            m_narrationRunning = false;
+        }
+    }
+    m_checkbox->setCaption(QStringLiteral("自动播放: ")
+                           + (m_checkbox->isChecked() ? QStringLiteral("开") : QStringLiteral("关")));
+}
+
+void frmPlay::watchPacing()
+{
+    enable(m_timer1);
+    m_timer2->stop();
+}
+
+void frmPlay::startNarration()
+{
+    m_timer1->stop();
+    continuePlay();
+}
+
+void frmPlay::continuePlay()
+{
+    if (m_list1.isEmpty())
+        return;
+    if (!m_currentTemplate || m_narrationCounter >= m_currentTemplate->mp3_number())
+        return;
+    m_currentTemplate->Label1_Click(m_narrationCounter);
+    m_player->setUrl(m_list1.first());
+    ++m_narrationCounter;
+    m_narrationRunning = true;
+}
+
+void frmPlay::onPlayStateChange(int newState)
+{
+    if (newState != MediaPlayer::MediaEnded)
+        return;
+    if (m_autoPlay > 0 && !m_list1.isEmpty()) {
+        m_player->close();
+        m_list1.removeFirst();
+        m_narrationRunning = false;
+        enable(m_timer1);
+    }
+    if (m_autoPlay > 0 && m_list1.isEmpty()) {
+        // The page's last narration has ended: on to the next page.
+        m_narrationCounter = 0;
+        m_timer1->stop();
+        R2L();
+        wait::sleepMs(kPauseAfterTurnMs);
+        enable(m_timer1);
+    }
+}
+
+void frmPlay::extractionPass()
+{
+    m_timer3->stop();
+    m_catalog.extractor().unRARList(programValues().currentContentList, m_timer3);
+}
+
+} // namespace tv

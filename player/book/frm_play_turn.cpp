@@ -1,0 +1,190 @@
+// The book window's page turns: preparing the pictures of the page being left and of the page
+// being reached, and animating the sheet between them.
+#include "player/book/frm_play.h"
+
+#include "player/book/book_area.h"
+#include "player/book/page_template.h"
+#include "player/book/page_turn.h"
+#include "player/catalog/frm_main.h"
+#include "player/content/archive_extractor.h"
+#include "player/content/crypt_file.h"
+#include "platform/store.h"
+#include "platform/wait.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace tv {
+
+namespace {
+
+constexpr int kFrameStep = 40;
+constexpr int kFrameDelayMs = 5;
+constexpr int kLeavingDelayMs = 5;
+constexpr int kReachingDelayMs = 50;
+
+// Covers are decoded by the book opening already and are shown as they are.
+bool isCover(const QString &pageFile)
+{
+    return pageFile.contains(QLatin1String("m.gif")) || pageFile.contains(QLatin1String("d.gif"));
+}
+
+QString decodedPicture()
+{
+    return Store::current().scratch() + QStringLiteral("/1.gif");
+}
+
+} // namespace
+
+frmPlay::PageItem frmPlay::readPage(int k)
+{
+    const QStringList &files = m_catalog.List2;
+    const QStringList &items = m_catalog.List1;
+    m_currentFile = k >= 0 && k < files.size() ? Store::current().localPath(files.at(k)) : QString();
+    const QStringList parts = k >= 0 && k < items.size() ? items.at(k).trimmed().split(u':')
+                                                         : QStringList();
+    return {parts.value(0), parts.value(1)};
+}
+
+frmPlay::PageItem frmPlay::preparePage(int k, int delay)
+{
+    const PageItem page = readPage(k);
+    if (isCover(m_currentFile)) {
+        m_shownFile = m_currentFile;
+    } else {
+        m_shownFile = decodedPicture();
+        decodePage(page, delay);
+    }
+    return page;
+}
+
+void frmPlay::decodePage(const PageItem &page, int delay)
+{
+    if (!QFileInfo::exists(m_currentFile)) {
+        const QString archive = page.resName + QStringLiteral(".tovi");
+        downloadRes(archive);
+        m_catalog.extractor().unRAR(archive);
+    }
+    content::cryptFile(m_shownFile, m_currentFile, false);
+    Delay(delay);
+}
+
+void frmPlay::loadPicture(QImage &buffer) const
+{
+    // A picture that cannot be loaded leaves the buffer with the one it holds.
+    const QImage picture(m_shownFile);
+    if (!picture.isNull())
+        buffer = picture.convertToFormat(QImage::Format_RGB32);
+}
+
+void frmPlay::R2L()
+{
+    initParma();
+    const int count = pageCount();
+    if (m_currentPage == count - 1) {
+        m_page1->hide();
+        return;
+    }
+    if (m_currentPage == count - 2)
+        m_picRigthBorder->show();
+    preparePage(m_currentPage, kLeavingDelayMs);
+    loadPicture(m_pic1);
+
+    m_currentPage = qint16(m_currentPage + 1 > count - 1 ? 0 : m_currentPage + 1);
+    PageItem page;
+    if (m_currentPage == count - 1) {
+        page = readPage(m_currentPage);
+        m_shownFile = m_currentFile;
+        m_page1->hide();
+    } else {
+        page = preparePage(m_currentPage, kReachingDelayMs);
+    }
+    m_page1->setText(QString::number(m_currentPage));
+    loadPicture(m_pic2);
+    playSample(page.templateNumber, page.resName, m_pic2);
+
+    for (int x = book::kPageWidth; x >= book::roundEven(book::kPageWidth / 50.0); x -= kFrameStep) {
+        m_x = x;
+        Blting(x >= book::kPageWidth / 2.0);
+        Delay(kFrameDelayMs);
+    }
+
+    // Both buffers hold the page reached.
+    loadPicture(m_pic1);
+    refreshSpread(m_pic2);
+    showTemplateAfterTurn();
+}
+
+void frmPlay::L2R()
+{
+    initParma();
+    if (m_currentPage == 0)
+        return;
+    if (m_currentPage == 1)
+        m_picLeftBorder->show();
+    preparePage(m_currentPage, kLeavingDelayMs);
+    loadPicture(m_pic2);
+
+    m_currentPage = qint16(m_currentPage - 1 < 0 ? pageCount() - 1 : m_currentPage - 1);
+    const PageItem page = readPage(m_currentPage);
+    m_shownFile = decodedPicture();
+    if (m_currentPage == 0) {
+        m_page1->hide();
+        m_shownFile = m_currentFile;
+    } else {
+        if (isCover(m_currentFile))
+            m_shownFile = m_currentFile;
+        else
+            decodePage(page, kLeavingDelayMs);
+        m_page1->show();
+    }
+    loadPicture(m_pic1);
+    playSample(page.templateNumber, page.resName, m_pic1);
+
+    for (int x = 0; x <= book::roundEven(book::kPageWidth - book::kPageWidth / 50.0); x += kFrameStep) {
+        m_x = x;
+        Blting(x > book::kPageWidth / 2.0);
+        Delay(kFrameDelayMs);
+    }
+
+    loadPicture(m_pic2);
+    refreshSpread(m_pic1);
+    m_page1->setText(QString::number(m_currentPage));
+    showTemplateAfterTurn();
+}
+
+void frmPlay::showTemplateAfterTurn()
+{
+    if (m_currentPage == pageCount() - 1 || m_currentPage < 1)
+        return;
+    if (m_currentTemplate) {
+        m_currentTemplate->show();
+        m_currentTemplate->raise();
+    }
+    m_picLeftBorder->hide();
+    m_picRigthBorder->hide();
+}
+
+void frmPlay::Blting(bool Reverse)
+{
+    book::drawTurnFrame(m_picture2->surface(), m_picture2->background(), m_pic1, m_pic2, m_x,
+                        m_y0, Reverse);
+    m_picture2->update();
+}
+
+void frmPlay::Delay(int tSet)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        wait::doEvents();
+        const qint64 left = tSet - clock.elapsed();
+        if (left <= 0)
+            return;
+        // Sleeps until the time is up or an event arrives; never spins.
+        wait::waitMs(int(left));
+    }
+}
+
+} // namespace tv

@@ -1,0 +1,136 @@
+#include "player/book/page_turn.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace tv::book {
+
+namespace {
+
+// pi as the single-precision value the lift curve uses, and the bow's shorter pi.
+constexpr double kLiftPi = 3.1415929794311523;
+constexpr double kBowPi = 3.14159;
+
+// Nearest source index for each of count target positions spread over a source run of
+// length from: the centre of target pixel i falls on source pixel (2i + 1) * from / 2count.
+int nearestIndex(int i, int count, int start, int length, int limit)
+{
+    const qint64 offset = (2 * qint64(i) + 1) * length / (2 * qint64(count));
+    return std::clamp(int(start + offset), 0, limit - 1);
+}
+
+void clearTo(QImage &surface, const QImage &background)
+{
+    if (surface.size() != background.size() || surface.format() != background.format())
+        surface = background.copy();
+    else
+        std::memcpy(surface.bits(), background.constBits(), size_t(background.sizeInBytes()));
+}
+
+} // namespace
+
+int roundEven(double value)
+{
+    return static_cast<int>(std::lrint(value));
+}
+
+int liftBase(int pageWidth)
+{
+    return roundEven(5.0 / 6.0 * pageWidth);
+}
+
+void stretchCopy(QImage &target, const QRect &to, const QImage &source, const QRect &from)
+{
+    if (source.isNull() || target.isNull() || to.width() <= 0 || to.height() <= 0
+        || from.width() <= 0 || from.height() <= 0)
+        return;
+    Q_ASSERT(target.depth() == 32 && source.depth() == 32);
+    const QRect clipped = to.intersected(target.rect());
+    if (clipped.isEmpty())
+        return;
+
+    std::vector<int> columns(size_t(clipped.width()));
+    for (int x = clipped.left(); x <= clipped.right(); ++x)
+        columns[size_t(x - clipped.left())] =
+            nearestIndex(x - to.left(), to.width(), from.left(), from.width(), source.width());
+    const bool straight = from.width() == to.width()
+                          && from.left() + (clipped.left() - to.left()) >= 0
+                          && from.left() + (clipped.right() - to.left()) < source.width();
+
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        const int sy =
+            nearestIndex(y - to.top(), to.height(), from.top(), from.height(), source.height());
+        const auto *in = reinterpret_cast<const quint32 *>(source.constScanLine(sy));
+        auto *out = reinterpret_cast<quint32 *>(target.scanLine(y)) + clipped.left();
+        if (straight) {
+            std::memcpy(out, in + columns.front(), size_t(clipped.width()) * sizeof(quint32));
+        } else {
+            for (size_t i = 0; i < columns.size(); ++i)
+                out[i] = in[columns[i]];
+        }
+    }
+}
+
+FrameValues frameValues(int x, int y0)
+{
+    FrameValues v;
+    v.h = roundEven((liftBase() - kPageHeight) * std::sin(double(x) / kPageWidth * kLiftPi));
+    v.outX = kPageLeft + x;
+    v.outY = y0 - v.h;
+    v.OutWidth = roundEven(kPageWidth / 2.0 - x);
+    v.outStartHeight = kPageHeight;
+    v.outEndHeight = kPageHeight;
+    v.outYOff = v.h;
+    return v;
+}
+
+void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeight,
+              int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
+              bool Reverse)
+{
+    if (OutWidth == 0)
+        return;
+    for (int i = std::min(0, OutWidth); i <= std::max(0, OutWidth); ++i) {
+        // a runs from 0 at the sheet's outer edge to 1 at the spine, kept in single precision.
+        const float a = float(i) / float(OutWidth);
+        const int b = roundEven((outEndHeight - outStartHeight) * double(a));
+        const int c = roundEven(outEndHeight / 20.0 * std::sin(double(a) * kBowPi));
+        const int xs = Reverse ? roundEven((2.0 - double(a)) * inWidth)
+                               : roundEven(double(a) * inWidth);
+        const int top = roundEven(outY + outYOff * double(a) - c);
+        stretchCopy(outDC, QRect(outX + i, top, 1, outStartHeight + b), inDC,
+                    QRect(xs, 0, 1, inHeight));
+    }
+}
+
+void drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
+                   const QImage &Pic2, int x, int y0, bool Reverse)
+{
+    const FrameValues v = frameValues(x, y0);
+    clearTo(surface, background);
+    const int half = roundEven(kPageWidth / 2.0);
+    if (!pic1.isNull())
+        stretchCopy(surface, QRect(kPageLeft, y0, half, kPageHeight), pic1,
+                    QRect(0, 0, roundEven(pic1.width() / 2.0), pic1.height()));
+    if (!Pic2.isNull()) {
+        const int sourceHalf = roundEven(Pic2.width() / 2.0);
+        stretchCopy(surface, QRect(roundEven(kPageWidth / 2.0 + kPageLeft), y0, half, kPageHeight),
+                    Pic2, QRect(sourceHalf, 0, sourceHalf, Pic2.height()));
+    }
+    const QImage &sheet = Reverse ? pic1 : Pic2;
+    if (!sheet.isNull())
+        FlipSBlt(surface, v.outX, v.outY, v.OutWidth, v.outStartHeight, v.outEndHeight,
+                 v.outYOff, sheet, roundEven(sheet.width() / 2.0), sheet.height(), Reverse);
+}
+
+void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0)
+{
+    clearTo(surface, background);
+    if (!picture.isNull())
+        stretchCopy(surface, QRect(kPageLeft, y0, kPageWidth, kPageHeight), picture,
+                    picture.rect());
+}
+
+} // namespace tv::book

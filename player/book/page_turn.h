@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+// The drawing of the book window's page spread and of the page-turn animation: stretch copies
+// into the off-screen image of the book area, one pixel column at a time for the turning
+// sheet.
+namespace tv::book {
+
+inline constexpr int kPageWidth = 932;  // W: the spread's width on screen
+inline constexpr int kPageHeight = 579; // H: its height
+inline constexpr int kPageLeft = 20;    // where the spread is drawn inside the book area
+
+// Rounds to the nearest whole number, ties to even.
+int roundEven(double value);
+
+// 5 / 6 of the page width, rounded: the turning sheet rises by up to this minus H.
+int liftBase(int pageWidth = kPageWidth);
+
+// Copies the rectangle from of source into the rectangle to of target, stretched by taking
+// the nearest source pixel (no blending: pixels are dropped or repeated). Both rectangles
+// must have a positive size. Parts of to outside target are clipped; a source coordinate
+// outside source reads its nearest edge pixel. A null source draws nothing.
+void stretchCopy(QImage &target, const QRect &to, const QImage &source, const QRect &from);
+
+// The values of one frame of a turn at sheet position x (the distance of the sheet's outer
+// edge from the left of the page area), with the spread's top at y0.
+struct FrameValues
+{
+    int h = 0;        // lift of the sheet's outer edge
+    int outX = 0;
+    int outY = 0;
+    int OutWidth = 0; // negative while the sheet lies over the right half
+    int outStartHeight = 0;
+    int outEndHeight = 0;
+    int outYOff = 0;
+};
+FrameValues frameValues(int x, int y0);
+
+// Draws the sheet into outDC column by column: for i between 0 and OutWidth, source column
+// xs of inDC (its right half when Reverse is set, else its left half) stretched into the
+// column at outX + i, raised along the line from outY + outYOff at the spine to outY at the
+// outer edge and bowed up to outEndHeight / 20 in the middle.
+void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeight,
+              int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
+              bool Reverse);
+
+// One whole frame of a turn at sheet position x: the book area cleared to its background,
+// the left half of pic1 and the right half of Pic2 in place, and the sheet cut from pic1
+// (Reverse set) or Pic2 over them.
+void drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
+                   const QImage &Pic2, int x, int y0, bool Reverse);
+
+// The book area cleared to its background with the whole of picture stretched over the page
+// opening at 20, y0.
+void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0);
+
+} // namespace tv::book
