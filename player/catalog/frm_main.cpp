@@ -124,13 +124,6 @@ void frmMain::run(const PageCommand &command)
     }
 }
 
-void frmMain::Operate(const QString &index, const QString &mp3)
-{
-    // Opening a book arrives with the book window.
-    Q_UNUSED(index);
-    Q_UNUSED(mp3);
-}
-
 void frmMain::OperateSWF(const QString &i, const QString &index, const QString &swfTitle,
                          const QString &url)
 {
@@ -156,7 +149,7 @@ void frmMain::openWeb(const QString &url, const QString &mp3)
 
 void frmMain::downloadALL()
 {
-    programValues().extractionStopped = false;
+    m_extractor.isStop = false;
 }
 
 void frmMain::OperateIsPlay(const QString &bookNum)
@@ -193,7 +186,7 @@ void frmMain::exitSequence()
                 QString());
     m_bkDLControl1->CancelDownload();
     m_bkDLControl2->CancelDownload();
-    values.extractionStopped = true;
+    m_extractor.isStop = true;
     const QString scratch = Store::current().scratch();
     if (QFileInfo(scratch).isDir())
         deleteFolder(scratch, false);

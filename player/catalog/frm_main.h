@@ -1,7 +1,12 @@
 #pragma once
 
+#include "player/content/archive_extractor.h"
+#include "player/content/download_res.h"
+
 #include <QStringList>
 #include <QWidget>
+
+#include <array>
 
 namespace tv {
 
@@ -37,6 +42,10 @@ public:
     QStringList List1;
     QStringList List2;
 
+    // The player's one archive extractor, and the download job of book openings.
+    ArchiveExtractor &extractor() { return m_extractor; }
+    tv::downloadRes &downloadJob() { return m_downloadJob; }
+
     // Page commands.
     void Operate(const QString &index, const QString &mp3);
     void openMp3(const QString &mp3);
@@ -45,6 +54,13 @@ public:
     void OperateSWF(const QString &i, const QString &index, const QString &swfTitle,
                     const QString &url);
     void OperateIsPlay(const QString &bookNum);
+
+    // Opening a book (book_opening.cpp). downloadRes gets the content list at url (cached per
+    // book index for the run), builds the page table and runs the download job; false when
+    // there is no list or an entry is malformed. downloadPic makes sure the enciphered picture
+    // picname is in the store's picture folder and decodes it into the scratch folder.
+    bool downloadRes(const QString &url, qint16 isExtrat);
+    void downloadPic(const QString &picname);
 
     // The minimise button: scratch files deleted, the launcher told to fetch on, hidden.
     void minimise();
@@ -71,6 +87,15 @@ private:
     bkDLControl *m_bkDLControl2;
     bkDLControl *m_bkDLControl3;
     bool m_exited = false;
+
+    ArchiveExtractor m_extractor;
+    tv::downloadRes m_downloadJob{m_extractor};
+    // The content list of each book index (0 to 100) fetched in this run; "" = ask again.
+    std::array<QString, 101> m_contentLists;
+    qint16 m_bookIndex = 0;
+    QString m_frontCover; // the decoded covers of the book opened last
+    QString m_backCover;
+    qint16 m_promptPlayed = 0; // whether the download prompt played for this opening
 };
 
 } // namespace tv

@@ -49,7 +49,7 @@ bool ArchiveExtractor::unRAR(const QString &resName)
     if (!extractor.waitForStarted())
         return false;
     // Blocks the thread, as the extraction must be complete before anyone looks for its files.
-    if (!extractor.waitForFinished(kExtractionTimeoutMs)) {
+    if (!extractor.waitForFinished(m_timeoutMs)) {
         extractor.kill();
         extractor.waitForFinished();
         return false;

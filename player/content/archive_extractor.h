@@ -18,6 +18,8 @@ public:
     // counts as failed.
     static constexpr int kExtractionTimeoutMs = 120000;
 
+    explicit ArchiveExtractor(int timeoutMs = kExtractionTimeoutMs) : m_timeoutMs(timeoutMs) {}
+
     // The extraction stop flag: while set, nothing is unpacked and a pass ends.
     bool isStop = false;
 
@@ -36,6 +38,9 @@ public:
 
     // The extractor program: "pass.dll" in the store's root folder.
     static QString program();
+
+private:
+    int m_timeoutMs;
 };
 
 } // namespace tv

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
+
 namespace tv {
 
 // The values the whole player shares for its run, gathered in one place. The program makes
@@ -31,10 +33,18 @@ struct ProgramValues
 
     // Set by the page command that switches the animation window's controls.
     qint16 animationControls = 0;
+    // Left by the page command that starts an animation, for the animation window: the
+    // chosen animation's place in its list, the list's id and the animation's file name.
+    qint16 animationPosition = 0;
+    qint16 animationListId = 0;
+    QString animationFileName;
+    // The animation lists fetched in this run, by list id (0 to 50); "" = not fetched.
+    std::array<QString, 51> animationLists;
     // The book or animation window while it is hidden by its own minimise button.
     QPointer<QWidget> minimizedChild;
-    // The extraction stop flag of the archive extractor.
-    bool extractionStopped = false;
+    // The content list of the book opened last, line breaks removed; the book window's
+    // extraction pass works it off.
+    QString currentContentList;
 };
 
 // The player's one set of program-wide values; it must exist.

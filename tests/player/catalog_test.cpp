@@ -108,12 +108,12 @@ TEST(Catalog, PageCommandsAreDispatchedAndTheTitleReset)
     EXPECT_TRUE(waitUntil([&] { return tv::programValues().animationControls == 1; }));
 
     // A command without arguments in parentheses is no command; with them it runs.
-    tv::programValues().extractionStopped = true;
+    window.extractor().isStop = true;
     evaluate(*window.WebBrowser1(), "document.title = 'vb:downloadALL'");
     QTest::qWait(300);
-    EXPECT_TRUE(tv::programValues().extractionStopped);
+    EXPECT_TRUE(window.extractor().isStop);
     evaluate(*window.WebBrowser1(), "document.title = 'vb:downloadALL()'");
-    EXPECT_TRUE(waitUntil([&] { return !tv::programValues().extractionStopped; }));
+    EXPECT_TRUE(waitUntil([&] { return !window.extractor().isStop; }));
 }
 
 TEST(Catalog, RightClickAndMenuKeyAreSwallowedLeftClicksPass)
@@ -198,7 +198,7 @@ TEST(Catalog, ClosingWithTheServersDownStillCleansUpAndEndsTheLauncher)
     EXPECT_TRUE(launcher.waitForEnd());
     EXPECT_FALSE(tv::programValues().hooks.isInstalled());
     EXPECT_EQ(tv::programValues().tray.registeredWindow(), nullptr);
-    EXPECT_TRUE(tv::programValues().extractionStopped);
+    EXPECT_TRUE(window.extractor().isStop);
 }
 
 TEST(Catalog, ClosingPostsTheSessionEndWithTheBlankBeforePass)

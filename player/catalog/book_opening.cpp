@@ -1,0 +1,133 @@
+// Opening a book from a catalog page: the page command Operate with its cover and content list
+// fetches, the page table the book window reads, and the download job of the first pages.
+#include "player/catalog/frm_main.h"
+
+#include "controls/download/bkdlcontrol.h"
+#include "platform/media.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "platform/wait.h"
+#include "player/book/frm_play.h"
+#include "player/catalog/link_client.h"
+#include "player/content/crypt_file.h"
+#include "player/session/content_list.h"
+#include "player/session/play_sound.h"
+#include "player/session/post_request.h"
+#include "player/session/program_values.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
+
+namespace tv {
+
+namespace {
+
+// The page table's item for either cover.
+constexpr auto kCoverItem = "1:1";
+
+// The book index of a page command: a whole decimal number in 16 bits, nothing else, since it
+// names files and the content list to ask for.
+std::optional<qint16> bookIndexOf(const QString &text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,5}$"));
+    if (!wholeNumber.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(value);
+}
+
+} // namespace
+
+void frmMain::Operate(const QString &index, const QString &mp3)
+{
+    List1.clear();
+    List2.clear();
+    m_extractor.isStop = false;
+    m_promptPlayed = 0;
+    if (m_downloadJob.is_stop_download)
+        m_downloadJob.stop_download();
+    playSound(mp3, *m_bkDLControl3, *m_windowsMediaPlayer1);
+
+    const std::optional<qint16> bookIndex = bookIndexOf(index);
+    if (!bookIndex)
+        return;
+    m_bookIndex = *bookIndex;
+    const QString scratch = Store::current().scratch() + '/';
+    m_frontCover = scratch + QString::number(m_bookIndex) + "m.gif";
+    m_backCover = scratch + QString::number(m_bookIndex) + "d.gif";
+    downloadPic(index + "m.gif");
+    downloadPic(index + "d.gif");
+    sendLinkCommand(QStringLiteral("stopDownload@0@@"));
+    m_downloadJob.is_stop_download = true;
+    const QString url = Settings::current().clientServer() + "update_content/getContent1.jsp?index="
+        + QString::number(m_bookIndex);
+    if (downloadRes(url, 1))
+        showBookWindow(*this);
+}
+
+void frmMain::downloadPic(const QString &picname)
+{
+    const Store store = Store::current();
+    const QString stored = store.pic() + '/' + picname;
+    if (!QFileInfo::exists(stored)) {
+        m_bkDLControl1->setFileURL(Settings::current().downloadServer() + "images/cover_image/"
+                                   + picname);
+        m_bkDLControl1->setSaveFilePath(store.pic());
+        m_bkDLControl1->BeginDownload(true);
+    }
+    content::cryptFile(store.scratch() + '/' + picname, stored, false);
+}
+
+bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
+{
+    // The cache has one slot per book index the catalog can name.
+    if (m_bookIndex < 0 || m_bookIndex >= static_cast<qint16>(m_contentLists.size()))
+        return false;
+    QString &cached = m_contentLists[static_cast<size_t>(m_bookIndex)];
+    QString &current = programValues().currentContentList;
+    if (!cached.isEmpty()) {
+        current = cached;
+    } else {
+        cached = content_list::removeLineBreaks(postRequest(url, QString()));
+        current = cached;
+    }
+    if (current.isEmpty())
+        return false;
+    // Kept apart from the program-wide text, which an opening started from the events below
+    // may replace.
+    const QString list = current;
+    const QStringList entries = list.split(u';');
+
+    if (isExtrat == 1) {
+        const QString temp = Store::current().temp() + '/';
+        List1.append(QLatin1String(kCoverItem));
+        List2.append(m_frontCover);
+        for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
+            // A malformed entry, or a name that could leave its folder or has no base name to
+            // unpack into, ends the opening.
+            const QStringList fields = content_list::subFields(entries.at(i));
+            if (fields.size() < 3 || !content_list::isSafeFileName(fields.at(0)))
+                return false;
+            const QString base = content_list::baseName(fields.at(0));
+            if (base.isEmpty())
+                return false;
+            List1.append(base + ':' + fields.at(1));
+            List2.append(temp + base + "/1.gif");
+            wait::doEvents();
+        }
+        List1.append(QLatin1String(kCoverItem));
+        List2.append(m_backCover);
+    }
+
+    m_downloadJob.download(m_bkDLControl2, entries, isExtrat, m_promptPlayed,
+                           m_windowsMediaPlayer1);
+    sendLinkCommand("downloadRes@@" + list + '@');
+    return true;
+}
+
+} // namespace tv

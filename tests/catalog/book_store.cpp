@@ -1,0 +1,159 @@
+#include "tests/catalog/book_store.h"
+
+#include "platform/rar/rar5/writer.h"
+#include "platform/settings.h"
+#include "platform/store.h"
+#include "player/content/archive_extractor.h"
+#include "tests/support/support.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace tv::test {
+
+namespace {
+
+bool installScript(const QByteArray &script)
+{
+    QFile::remove(ArchiveExtractor::program());
+    QFile file(ArchiveExtractor::program());
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+bool installExtractor()
+{
+    QFile::remove(ArchiveExtractor::program());
+    return QDir().mkpath(Store::current().root())
+        && QFile::copy(binDir() + "/toviread-pass", ArchiveExtractor::program());
+}
+
+bool installArgvRecorder(const QString &record)
+{
+    return QDir().mkpath(Store::current().root())
+        && installScript("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
+                         + QFile::encodeName(record) + "'\necho -- >> '" + QFile::encodeName(record)
+                         + "'\n");
+}
+
+bool installHangingExtractor()
+{
+    return QDir().mkpath(Store::current().root()) && installScript("#!/bin/sh\nexec sleep 60\n");
+}
+
+QList<QStringList> recordedRuns(const QString &record)
+{
+    QList<QStringList> runs;
+    QStringList current;
+    for (const QString &line : QString::fromUtf8(readFile(record)).split(u'\n')) {
+        if (line == QLatin1String("--")) {
+            runs.append(current);
+            current.clear();
+        } else if (!line.isEmpty()) {
+            current.append(line);
+        }
+    }
+    return runs;
+}
+
+bool writePageArchive(const QString &path, const ArchiveFiles &files)
+{
+    QTemporaryDir work;
+    std::vector<rar::rar5::WriterFile> entries;
+    for (const auto &[name, content] : files) {
+        const QString plain = work.filePath(QString::number(entries.size()));
+        QFile file(plain);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+        entries.push_back({plain.toStdString(), name.toStdString()});
+    }
+    std::string error;
+    // Few key rounds: these archives test the player, not the key derivation.
+    return QDir().mkpath(QFileInfo(path).path())
+        && rar::rar5::writeArchive(path.toStdString(), entries,
+                                   Settings::current().archivePassword().toStdString(), error,
+                                   {.log2Iterations = 4});
+}
+
+namespace {
+
+QByteArray picture(const QSize &size, const char *format)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0x80, 0xc0, 0xff));
+    QPainter painter(&image);
+    painter.fillRect(QRect(QPoint(0, 0), size / 2), QColor(0xff, 0x40, 0x40));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+HandMadeBook::HandMadeBook(const QString &index, const QList<PageSpec> &pages)
+{
+    write("book.ini", ("[book]\nindex=" + index + "\ntitle=测试书\nfront=f.png\nback=b.jpg\n").toUtf8());
+    write("f.png", picture(QSize(466, 579), "PNG"));
+    write("b.jpg", picture(QSize(300, 200), "JPG"));
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QString page = QStringLiteral("%1/").arg(i + 1, 2, 10, QLatin1Char('0'));
+        write(page + "page.ini", ("[page]\ntemplate=" + pages[i].templateText + '\n').toUtf8());
+        write(page + "spread.png", picture(QSize(640 + 10 * int(i), 400), "PNG"));
+        for (int k = 1; k <= pages[i].sounds; ++k)
+            write(page + QString::number(k) + ".mp3", sound(int(i), k));
+    }
+}
+
+QByteArray HandMadeBook::sound(int page, int k)
+{
+    return randomBytes(3000 + 100 * k, quint32(page * 100 + k));
+}
+
+bool HandMadeBook::write(const QString &relative, const QByteArray &content) const
+{
+    const QString target = m_dir.filePath(relative);
+    QFile file(target);
+    return QDir().mkpath(QFileInfo(target).path()) && file.open(QIODevice::WriteOnly)
+        && file.write(content) == content.size();
+}
+
+PackRun pack(const QStringList &args)
+{
+    QProcess process;
+    process.start(binDir() + "/toviread-pack", args);
+    PackRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace tv::test

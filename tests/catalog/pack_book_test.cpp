@@ -1,0 +1,139 @@
+// toviread-pack book: a book folder made by hand becomes what the servers serve, or nothing at
+// all with one line saying why.
+#include "platform/settings.h"
+#include "player/content/crypt_file.h"
+#include "tests/catalog/book_store.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace tv::test;
+
+TEST(PackBook, RefusalsWriteNothingAndSayWhyInOneLine)
+{
+    struct Case
+    {
+        QString index;
+        QList<HandMadeBook::PageSpec> pages;
+        QString said; // part of the line
+    };
+    const Case cases[] = {
+        {"7", {{"3", 3}, {"0", 3}}, "template 0"},
+        {"7", {{"10", 3}}, "template 10"},
+        {"7", {{"x", 3}}, "template x"},
+        {"101", {{"3", 3}}, "book index 101"},
+        {"-1", {{"3", 3}}, "book index -1"},
+        {"../7", {{"3", 3}}, "book index ../7"},
+        {"7", {{"7", 1}, {"2", 3}}, "template 2 needs 5 sound files"},
+    };
+    for (const Case &c : cases) {
+        const HandMadeBook book(c.index, c.pages);
+        const QTemporaryDir data;
+        const PackRun run = pack({"book", book.path(), data.path()});
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(c.said);
+        EXPECT_TRUE(run.err.contains(c.said)) << qPrintable(run.err);
+        // One line of the tool's own (Qt may add its warnings about the environment).
+        EXPECT_EQ(run.err.count(QStringLiteral("toviread-pack")), 1) << qPrintable(run.err);
+        EXPECT_EQ(filesBelow(data.path()), QStringList()) << qPrintable(c.said);
+        EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+TEST(PackBook, WritesArchivesCoversAndTheContentList)
+{
+    const HandMadeBook book("7", {{"3", 3}, {"7", 1}, {"2", 6}});
+    const QTemporaryDir data;
+    const PackRun run = pack({"book", book.path(), data.path()});
+    ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+
+    EXPECT_EQ(filesBelow(data.path()),
+              (QStringList{"client/content/7.txt", "download/res/b7p01.tovi",
+                           "download/res/b7p02.tovi", "download/res/b7p03.tovi",
+                           "images/cover_image/7d.gif", "images/cover_image/7m.gif"}));
+    EXPECT_EQ(readFile(data.path() + "/client/content/7.txt"),
+              QByteArray("b7p01.tovi||3||1;\r\nb7p02.tovi||7||2;\r\nb7p03.tovi||2||3;\r\n"));
+
+    // The covers: enciphered GIFs of the spread size.
+    const QTemporaryDir work;
+    for (const char *cover : {"7m.gif", "7d.gif"}) {
+        const QString plain = work.filePath(cover);
+        ASSERT_EQ(tv::content::cryptFile(plain, data.path() + "/images/cover_image/" + cover, false),
+                  tv::content::CryptResult::Done);
+        const QImage image(plain);
+        EXPECT_EQ(image.size(), QSize(932, 579)) << cover;
+    }
+
+    // Each archive: 1.gif and exactly the sounds the template plays, each enciphered.
+    const int sounds[] = {3, 1, 5};
+    for (int page = 0; page < 3; ++page) {
+        const QString name = QStringLiteral("b7p0%1").arg(page + 1);
+        const QString folder = work.filePath(name) + '/';
+        QProcess pass;
+        pass.start(binDir() + "/toviread-pass",
+                   {"e", "-O+", "-hp" + tv::Settings::current().archivePassword(),
+                    data.path() + "/download/res/" + name + ".tovi", folder});
+        ASSERT_TRUE(pass.waitForFinished(30000));
+        ASSERT_EQ(pass.exitCode(), 0) << pass.readAllStandardError().constData();
+        QStringList expected{"1.gif"};
+        for (int k = 1; k <= sounds[page]; ++k)
+            expected.append(QString::number(k) + ".mp3");
+        expected.sort();
+        ASSERT_EQ(filesBelow(folder), expected);
+        for (int k = 1; k <= sounds[page]; ++k) {
+            const QString plain = work.filePath(name + '-' + QString::number(k));
+            ASSERT_EQ(tv::content::cryptFile(plain, folder + QString::number(k) + ".mp3", false),
+                      tv::content::CryptResult::Done);
+            EXPECT_EQ(readFile(plain), HandMadeBook::sound(page, k));
+        }
+        const QString gif = work.filePath(name + ".gif");
+        ASSERT_EQ(tv::content::cryptFile(gif, folder + "1.gif", false), tv::content::CryptResult::Done);
+        QImage spread(gif);
+        ASSERT_EQ(spread.size(), QSize(932, 579));
+        // The picture survives scaling and the palette: red top-left, blue bottom-right.
+        const QColor topLeft = spread.pixelColor(100, 100);
+        const QColor bottomRight = spread.pixelColor(800, 500);
+        EXPECT_GT(topLeft.red(), 200);
+        EXPECT_LT(topLeft.blue(), 120);
+        EXPECT_GT(bottomRight.blue(), 200);
+        EXPECT_LT(bottomRight.red(), 180);
+    }
+}
+
+TEST(PackBook, SpreadGifOfTheRightSizeIsKeptByteForByte)
+{
+    // Qt reads GIF but does not write it: a first book's cover is a GIF of the spread size, and
+    // a second book takes it as its spread.
+    const HandMadeBook first("8", {{"7", 1}});
+    const QTemporaryDir data;
+    ASSERT_EQ(pack({"book", first.path(), data.path()}).exitCode, 0);
+    const QTemporaryDir work;
+    ASSERT_EQ(tv::content::cryptFile(work.filePath("cover.gif"),
+                                     data.path() + "/images/cover_image/8m.gif", false),
+              tv::content::CryptResult::Done);
+    const QByteArray gif = readFile(work.filePath("cover.gif"));
+    ASSERT_TRUE(gif.startsWith("GIF89a"));
+
+    const HandMadeBook second("9", {{"7", 1}});
+    QFile::remove(second.path() + "/01/spread.png");
+    ASSERT_TRUE(second.write("01/spread.gif", gif));
+    ASSERT_EQ(pack({"book", second.path(), data.path()}).exitCode, 0);
+    QProcess pass;
+    pass.start(binDir() + "/toviread-pass", {"e", "-O+", "-hp" + tv::Settings::current().archivePassword(),
+                                             data.path() + "/download/res/b9p01.tovi",
+                                             work.filePath("b9p01") + '/'});
+    ASSERT_TRUE(pass.waitForFinished(30000));
+    ASSERT_EQ(tv::content::cryptFile(work.filePath("spread.gif"), work.filePath("b9p01/1.gif"), false),
+              tv::content::CryptResult::Done);
+    EXPECT_EQ(readFile(work.filePath("spread.gif")), gif);
+}
+
+} // namespace
