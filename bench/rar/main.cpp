@@ -4,15 +4,14 @@
 // time to unar's over the archives both read. Last line:
 //   rar: ratio=<ours/unar> (target <= 1.0)
 #include "platform/rar/rar5/writer.h"
+#include "tests/rar/child_run.h"
 #include "tests/rar/lz_stream.h"
+#include "tests/rar/rar5_builder.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,8 +19,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -36,40 +33,8 @@ struct Archive
     double megabytes = 0; // unpacked
 };
 
-struct Run
-{
-    bool ok = false;
-    double seconds = 0;
-    long peakKb = 0;
-};
-
-// Runs argv as a child; wall time and the child's peak resident size.
-Run runChild(const std::vector<std::string> &argv)
-{
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Run run;
-    if (spawned != 0)
-        return run;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return run;
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKb = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
-}
+using Run = tv::test::ChildRun;
+using tv::test::runChild;
 
 // Best of kRounds runs, each into a fresh folder.
 Run best(const std::vector<std::string> &argv, const fs::path &out)
@@ -128,8 +93,10 @@ bool makeArchives(const fs::path &work, const fs::path &written, const fs::path 
     {
         tv::test::LzSample sample;
         const std::vector<std::uint8_t> stream = sample.make(30u << 20, 100000);
-        const std::vector<std::uint8_t> archive
-            = tv::test::rar5Archive(stream, sample.output, "lz.bin");
+        tv::test::Rar5File file("lz.bin", sample.output);
+        file.stream = stream;
+        file.compression = tv::test::rar5Compression(3, 0);
+        const std::vector<std::uint8_t> archive = tv::test::rar5Archive({file});
         std::ofstream out(compressed, std::ios::binary);
         out.write(reinterpret_cast<const char*>(archive.data()),
             static_cast<std::streamsize>(archive.size()));

@@ -1,6 +1,5 @@
 #include "platform/rar/file_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,11 +23,6 @@ FileOutput &FileOutput::operator=(FileOutput &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
-}
-
-FileOutput FileOutput::createNew(const char *path)
-{
-    return FileOutput(::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
 }
 
 bool FileOutput::write(const std::uint8_t *data, std::size_t size)

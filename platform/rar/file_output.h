@@ -19,9 +19,6 @@ public:
     FileOutput(const FileOutput &) = delete;
     FileOutput &operator=(const FileOutput &) = delete;
 
-    // Creates a new file (never an existing one, never through a link), mode 0644.
-    static FileOutput createNew(const char *path);
-
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
 

@@ -1,9 +1,5 @@
 #include "tests/rar/lz_stream.h"
 
-#include "platform/rar/crc32.h"
-#include "platform/rar/rar5/fields.h"
-#include "platform/rar/rar5/format.h"
-
 #include <algorithm>
 
 namespace tv::test {
@@ -226,47 +222,6 @@ std::vector<std::uint8_t> LzSample::make(std::size_t size, std::uint64_t maxDist
             lz.endBlock();
     }
     return lz.finish();
-}
-
-std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t>& stream,
-    const std::vector<std::uint8_t>& plain, const std::string& name)
-{
-    using namespace rar::rar5;
-    auto header = [](std::uint64_t type, const std::vector<std::uint8_t> &fields,
-                     const std::uint64_t *dataSize) {
-        std::vector<std::uint8_t> body;
-        putVint(body, type);
-        putVint(body, dataSize ? std::uint64_t{HasData} : 0);
-        if (dataSize)
-            putVint(body, *dataSize);
-        body.insert(body.end(), fields.begin(), fields.end());
-        std::vector<std::uint8_t> sized;
-        putVint(sized, body.size());
-        sized.insert(sized.end(), body.begin(), body.end());
-        std::vector<std::uint8_t> out;
-        putU32(out, rar::crc32(0, sized.data(), sized.size()));
-        out.insert(out.end(), sized.begin(), sized.end());
-        return out;
-    };
-    std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
-    auto append = [&out](const std::vector<std::uint8_t> &bytes) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
-    };
-    append(header(MainHeader, {0}, nullptr));
-    std::vector<std::uint8_t> fields;
-    putVint(fields, HasCrc);
-    putVint(fields, plain.size());
-    putVint(fields, 0x20);
-    putU32(fields, rar::crc32(0, plain.data(), plain.size()));
-    putVint(fields, 3u << 7); // method 3, 128 KB dictionary
-    putVint(fields, 0);
-    putVint(fields, name.size());
-    fields.insert(fields.end(), name.begin(), name.end());
-    const std::uint64_t size = stream.size();
-    append(header(FileHeader, fields, &size));
-    append(stream);
-    append(header(EndHeader, {0}, nullptr));
-    return out;
 }
 
 } // namespace tv::test

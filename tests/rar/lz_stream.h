@@ -66,8 +66,4 @@ struct LzSample
     std::vector<std::uint8_t> make(std::size_t size, std::uint64_t maxDistance);
 };
 
-// A plain RAR5 archive holding one file, name, compressed as stream (plain is its content).
-std::vector<std::uint8_t> rar5Archive(const std::vector<std::uint8_t>& stream,
-    const std::vector<std::uint8_t>& plain, const std::string& name);
-
 } // namespace tv::test

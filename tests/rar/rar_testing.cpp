@@ -98,4 +98,17 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+QByteArray toBytes(const std::vector<std::uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+void writeCrafted(const QString &path, const std::vector<std::uint8_t> &bytes)
+{
+    writeBytes(path, toBytes(bytes));
+    const QString keep = qEnvironmentVariable("TOVIREAD_SAVE_CRAFTED");
+    if (!keep.isEmpty())
+        writeBytes(keep + "/" + QFileInfo(path).fileName(), toBytes(bytes));
+}
+
 } // namespace tv::test

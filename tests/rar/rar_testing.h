@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace tv::test {
 
 struct PassRun
@@ -54,5 +56,11 @@ private:
 
 QByteArray fileBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);
+QByteArray toBytes(const std::vector<std::uint8_t> &bytes);
+
+// Writes an archive a test made to path. With TOVIREAD_SAVE_CRAFTED naming a folder it is
+// kept there as well, under the file name of path: that is how such archives join the fuzz
+// corpus (tests/rar/corpus), whose replay runs them all again.
+void writeCrafted(const QString &path, const std::vector<std::uint8_t> &bytes);
 
 } // namespace tv::test

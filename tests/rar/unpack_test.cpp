@@ -1,6 +1,7 @@
 // The RAR5 LZ decoder on streams long enough to wrap its window, with filters pending across
 // the wrap, in one stream and continued as a solid stream.
 #include "tests/rar/lz_stream.h"
+#include "tests/rar/rar5_builder.h"
 #include "tests/rar/rar_testing.h"
 
 #include "platform/rar/rar5/unpack.h"
@@ -101,7 +102,10 @@ TEST(Unpack, UnarReadsTheSameStreams)
         sample.codeFilters = codeFilters;
         const std::vector<std::uint8_t> stream = sample.make(3u << 20, 100000);
         QTemporaryDir root;
-        const std::vector<std::uint8_t> archive = rar5Archive(stream, sample.output, "data.bin");
+        Rar5File file("data.bin", sample.output);
+        file.stream = stream;
+        file.compression = rar5Compression(3, 0);
+        const std::vector<std::uint8_t> archive = rar5Archive({file});
         writeBytes(root.path() + "/lz.rar",
             QByteArray(reinterpret_cast<const char*>(archive.data()), qsizetype(archive.size())));
         // The stored CRC is of `output`, which with code filters is not what comes out.

@@ -2,14 +2,22 @@
 
 #include "platform/rar/archive.h"
 #include "platform/rar/file_output.h"
+#include "platform/rar/text.h"
+#include "tools/pass/folder_move.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace tv::pass {
 
@@ -17,7 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh private folder beside dest, removed with everything in it when it goes.
+// A fresh private folder beside dest, open for the files it receives, and removed with
+// everything in it when it goes.
 class StagingFolder
 {
 public:
@@ -25,11 +34,15 @@ public:
     {
         std::string pattern =
             (dest.parent_path() / ("." + dest.filename().string() + ".pass-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
+        if (!::mkdtemp(pattern.data()))
+            return;
+        m_path = pattern;
+        m_fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     ~StagingFolder()
     {
+        if (m_fd >= 0)
+            ::close(m_fd);
         if (!m_path.empty()) {
             std::error_code ignored;
             fs::remove_all(m_path, ignored);
@@ -38,28 +51,67 @@ public:
     StagingFolder(const StagingFolder &) = delete;
     StagingFolder &operator=(const StagingFolder &) = delete;
 
-    bool valid() const { return !m_path.empty(); }
+    bool valid() const { return m_fd >= 0; }
     const fs::path &path() const { return m_path; }
+    int fd() const { return m_fd; }
 
 private:
     fs::path m_path;
+    int m_fd = -1;
 };
 
-// Writes an entry to a new file.
+// Bytes the archive may still unpack to.
+class OutputBudget
+{
+public:
+    OutputBudget(const ExtractLimits &limits, std::uint64_t archiveSize)
+    {
+        const std::uint64_t ratio = std::max<std::uint64_t>(limits.maxRatio, 1);
+        const std::uint64_t byRatio = archiveSize > (UINT64_MAX - limits.freeOutput) / ratio
+                                          ? UINT64_MAX
+                                          : limits.freeOutput + archiveSize * ratio;
+        m_limit = m_left = std::min(limits.maxOutput, byRatio);
+    }
+
+    bool take(std::size_t size)
+    {
+        if (size > m_left) {
+            m_exceeded = true;
+            return false;
+        }
+        m_left -= size;
+        return true;
+    }
+    bool exceeded() const { return m_exceeded; }
+    std::uint64_t limit() const { return m_limit; }
+
+private:
+    std::uint64_t m_left = 0;
+    std::uint64_t m_limit = 0;
+    bool m_exceeded = false;
+};
+
+// Writes an entry to a new file in the staging folder, within the budget.
 class FileSink final : public rar::Sink
 {
 public:
-    explicit FileSink(const fs::path &path) : m_file(rar::FileOutput::createNew(path.c_str())) {}
+    FileSink(int folder, const std::string &name, OutputBudget &budget)
+        : m_file(::openat(folder, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+          m_budget(budget)
+    {
+    }
 
     bool valid() const { return m_file.isOpen(); }
     bool write(const std::uint8_t *data, std::size_t size) override
     {
-        return m_file.write(data, size);
+        return m_budget.take(size) && m_file.write(data, size);
     }
     bool close() { return m_file.close(); }
 
 private:
     rar::FileOutput m_file;
+    OutputBudget &m_budget;
 };
 
 ExtractResult failed(std::string message)
@@ -79,8 +131,17 @@ std::string flatName(const std::string &storedPath)
     return name;
 }
 
+std::string nameProblem(const std::string &name)
+{
+    if (name.size() > NAME_MAX)
+        return "the name is longer than " + std::to_string(NAME_MAX) + " bytes";
+    if (!rar::isValidUtf8(name))
+        return "the name is not UTF-8";
+    return {};
+}
+
 ExtractResult extractFlat(const std::string &archive, const std::string &dest,
-                          const std::string &password)
+                          const std::string &password, const ExtractLimits &limits)
 {
     rar::Error error = rar::Error::None;
     std::string errorText;
@@ -90,6 +151,8 @@ ExtractResult extractFlat(const std::string &archive, const std::string &dest,
         return failed(errorText);
 
     const fs::path destPath = fs::absolute(fs::path(dest)).lexically_normal();
+    if (std::string problem = destProblem(destPath); !problem.empty())
+        return failed(problem);
     std::error_code ec;
     fs::create_directories(destPath.parent_path(), ec);
     const StagingFolder staging(destPath);
@@ -97,9 +160,10 @@ ExtractResult extractFlat(const std::string &archive, const std::string &dest,
         return failed("cannot create a folder beside " + destPath.string() + ": "
                       + std::strerror(errno));
 
+    OutputBudget budget(limits, fs::file_size(archive, ec));
     // Flat name -> staged file. Staged files have names of our own, so that no stored name
     // can collide with one being written.
-    std::map<std::string, fs::path> staged;
+    std::map<std::string, std::string> staged;
     int serial = 0;
     rar::EntryInfo info;
     while (reader->next(info)) {
@@ -109,30 +173,36 @@ ExtractResult extractFlat(const std::string &archive, const std::string &dest,
                 break;
             continue;
         }
-        const fs::path part = staging.path() / std::to_string(serial++);
-        FileSink sink(part);
+        if (std::string problem = nameProblem(name); !problem.empty())
+            return failed("cannot use the name of " + info.name + ": " + problem);
+        const std::string part = std::to_string(serial++);
+        FileSink sink(staging.fd(), part, budget);
         if (!sink.valid())
-            return failed("cannot create " + part.string() + ": " + std::strerror(errno));
-        if (!reader->extract(sink))
+            return failed("cannot create " + (staging.path() / part).string() + ": "
+                          + std::strerror(errno));
+        const bool extracted = reader->extract(sink);
+        if (budget.exceeded())
+            return failed("the archive unpacks to more than " + std::to_string(budget.limit())
+                          + " bytes, too much for its size");
+        if (!extracted)
             break;
         if (!sink.close())
-            return failed("cannot write " + part.string());
+            return failed("cannot write " + (staging.path() / part).string());
+        // A later entry of the same name wins: the earlier one need not wait on disk.
+        if (const auto earlier = staged.find(name); earlier != staged.end())
+            ::unlinkat(staging.fd(), earlier->second.c_str(), 0);
         staged[name] = part;
     }
     if (reader->error() != rar::Error::None)
         return failed(reader->errorText());
 
-    if (!fs::is_directory(destPath) && !fs::create_directory(destPath, ec))
-        return failed("cannot create " + destPath.string() + ": " + ec.message());
-    ExtractResult result{true, {}, 0};
-    for (const auto &[name, part] : staged) {
-        // rename replaces whatever has the name in dest (also a link) without following it.
-        if (::rename(part.c_str(), (destPath / name).c_str()) != 0)
-            return failed("cannot move " + name + " into " + destPath.string() + ": "
-                          + std::strerror(errno));
-        ++result.files;
-    }
-    return result;
+    std::vector<StagedFile> files;
+    files.reserve(staged.size());
+    for (const auto &[name, part] : staged)
+        files.push_back(StagedFile{name, part});
+    if (std::string problem = moveInto(staging.fd(), destPath, files); !problem.empty())
+        return failed(problem);
+    return ExtractResult{true, {}, static_cast<int>(files.size())};
 }
 
 } // namespace tv::pass

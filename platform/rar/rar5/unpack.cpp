@@ -18,13 +18,14 @@ constexpr std::uint32_t kTableSize =
 constexpr std::uint32_t kMaxFilterLength = 0x400000;
 constexpr std::size_t kMaxFilters = 8192;
 constexpr std::uint64_t kMinWindow = std::uint64_t{8} << 20; // room for the longest filter
+constexpr std::uint64_t kFirstWindow = 256 * 1024;            // what a stream starts with
 constexpr std::uint64_t kMatchMargin = 0x2000;                // more than the longest match
 
 } // namespace
 
 void Unpacker::prepareWindow(std::uint64_t windowSize, bool solid)
 {
-    const std::uint64_t size = std::max(windowSize, kMinWindow);
+    m_windowLimit = std::max(windowSize, kMinWindow);
     if (!solid) {
         m_unpacked = m_written = 0;
         m_haveTables = false;
@@ -32,13 +33,33 @@ void Unpacker::prepareWindow(std::uint64_t windowSize, bool solid)
         m_lastLength = 0;
         m_filters.clear();
     }
-    if (size <= m_window.size())
-        return;
-    // A solid stream that needs a larger window keeps what it has unpacked so far.
+    growWindow();
+}
+
+void Unpacker::growWindow()
+{
+    std::uint64_t size = std::max<std::uint64_t>(m_window.size(), kFirstWindow);
+    while (size < m_windowLimit && size < m_unpacked + kMatchMargin)
+        size *= 2;
+    size = std::min(size, std::max<std::uint64_t>(m_windowLimit, m_window.size()));
+    if (size > m_window.size())
+        resizeWindow(size);
+    m_growAt = m_window.size() < m_windowLimit ? m_window.size() - kMatchMargin : UINT64_MAX;
+}
+
+void Unpacker::resizeWindow(std::uint64_t size)
+{
+    // The data unpacked so far keeps its stream positions, now masked into the larger ring.
     std::vector<std::uint8_t> grown(size, 0);
     const std::uint64_t keep = std::min<std::uint64_t>(m_unpacked, m_window.size());
-    for (std::uint64_t pos = m_unpacked - keep; pos < m_unpacked; ++pos)
-        grown[pos & (size - 1)] = m_window[pos & m_mask];
+    for (std::uint64_t pos = m_unpacked - keep; pos < m_unpacked;) {
+        const std::uint64_t from = pos & m_mask;
+        const std::uint64_t to = pos & (size - 1);
+        const std::uint64_t piece
+            = std::min({m_unpacked - pos, m_window.size() - from, size - to});
+        std::memcpy(grown.data() + to, m_window.data() + from, piece);
+        pos += piece;
+    }
     m_window = std::move(grown);
     m_mask = size - 1;
 }
@@ -257,10 +278,11 @@ Unpacker::Result Unpacker::unpack(ByteSource &source, Sink &sink, std::uint64_t 
     if (!m_haveTables)
         return Result::Format;
 
-    const std::uint64_t flushGap = m_window.size() / 2;
     while (true) {
         if (!m_input.fill())
             return Result::Input;
+        if (m_unpacked >= m_growAt)
+            growWindow();
         if (m_input.bitPosition() >= block.endBit) {
             if (block.last)
                 break;
@@ -270,7 +292,7 @@ Unpacker::Result Unpacker::unpack(ByteSource &source, Sink &sink, std::uint64_t 
                 return Result::Format;
             continue;
         }
-        if (m_unpacked - m_written >= flushGap) {
+        if (m_unpacked - m_written >= m_window.size() / 2) {
             if (!flush(false))
                 return Result::Write;
             if (m_unpacked - m_written > m_window.size() - kMatchMargin)

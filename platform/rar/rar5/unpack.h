@@ -23,9 +23,13 @@ public:
     static constexpr std::uint64_t kMaxWindow = std::uint64_t{1} << 30;
 
     // Unpacks one file's packed stream from source into sink. windowSize is the dictionary
-    // size the file needs (a power of two up to kMaxWindow). solid continues the previous
-    // file's state.
+    // size the file states (a power of two up to kMaxWindow): the window grows with the
+    // unpacked data up to that size, so a stated size costs nothing the data does not use.
+    // solid continues the previous file's state.
     Result unpack(ByteSource &source, Sink &sink, std::uint64_t windowSize, bool solid);
+
+    // Bytes the window holds now (for the memory tests and the benchmark).
+    std::size_t windowBytes() const { return m_window.size(); }
 
 private:
     struct BlockHeader
@@ -36,6 +40,10 @@ private:
     };
 
     void prepareWindow(std::uint64_t windowSize, bool solid);
+    // Grows the window, keeping its data, until the stream so far and the next match fit or
+    // the limit is reached.
+    void growWindow();
+    void resizeWindow(std::uint64_t size);
     bool readBlockHeader(BlockHeader &header);
     bool readTables();
     bool readFilter();
@@ -52,6 +60,8 @@ private:
 
     std::vector<std::uint8_t> m_window;
     std::uint64_t m_mask = 0;
+    std::uint64_t m_windowLimit = 0; // the most the window may grow to for this file
+    std::uint64_t m_growAt = 0;      // position from which the window must grow first
     std::uint64_t m_unpacked = 0; // absolute position of the next byte to unpack
     std::uint64_t m_written = 0;  // absolute position of the next byte to hand out
     std::uint64_t m_fileStart = 0;

@@ -1,0 +1,258 @@
+// Crafted archives against the extractor's promises: all or nothing, nothing written through a
+// link, memory, time and output bounded by what the archive really holds, and no data passed
+// on unverified. The archives are made here, small; TOVIREAD_SAVE_CRAFTED keeps them for the
+// fuzz corpus.
+#include "tests/rar/child_run.h"
+#include "tests/rar/lz_stream.h"
+#include "tests/rar/rar5_builder.h"
+#include "tests/rar/rar_testing.h"
+#include "tests/support/support.h"
+
+#include "tools/pass/flat_extract.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace tv::test {
+namespace {
+
+std::vector<std::uint8_t> bytesOf(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> randomContent(std::size_t size, quint32 seed)
+{
+    const QByteArray bytes = randomBytes(qsizetype(size), seed);
+    return {bytes.begin(), bytes.end()};
+}
+
+// An LZ stream of literals only.
+std::vector<std::uint8_t> literalStream(const std::vector<std::uint8_t> &plain)
+{
+    LzStreamWriter lz;
+    for (const std::uint8_t byte : plain)
+        lz.literal(byte);
+    return lz.finish();
+}
+
+TEST(PassAllOrNothing, NameThatCannotBeUsedLeavesDestAsItWas)
+{
+    struct Case
+    {
+        const char *what;
+        const char *archive;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"a name longer than a file name may be", "crafted-long-name.rar",
+         std::string(300, 'n') + ".txt"},
+        {"a name that is not UTF-8", "crafted-latin1-name.rar", "caf\xe9.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString archive = root.path() + "/" + c.archive;
+        // A good file before the bad name and one after it.
+        writeCrafted(archive, rar5Archive({{"a.txt", bytesOf("new a")},
+                                           {c.name, bytesOf("bad")},
+                                           {"z.txt", bytesOf("new z")}}));
+        const QString kept = root.path() + "/kept";
+        QDir().mkpath(kept);
+        writeBytes(kept + "/a.txt", "old a");
+        const QStringList before = treeOf(root.path());
+
+        const PassRun fresh = runPass(archive, root.path() + "/out/", "");
+        EXPECT_EQ(fresh.exitCode, 1) << qPrintable(fresh.stderrText);
+        const PassRun existing = runPass(archive, kept, "");
+        EXPECT_EQ(existing.exitCode, 1) << qPrintable(existing.stderrText);
+        EXPECT_EQ(treeOf(root.path()), before) << "dest was changed or created";
+        EXPECT_EQ(fileBytes(kept + "/a.txt"), "old a");
+    }
+}
+
+TEST(PassAllOrNothing, DestThatIsASymbolicLinkIsRefused)
+{
+    QTemporaryDir root;
+    const QString archive = root.path() + "/crafted-one-file.rar";
+    writeCrafted(archive, rar5Archive({{"a.txt", bytesOf("content")}}));
+    const QString target = root.path() + "/target";
+    QDir().mkpath(target);
+    writeBytes(target + "/keep.txt", "keep");
+    const struct
+    {
+        const char *what;
+        QString linkTo;
+    } cases[] = {
+        {"a link to a folder", target},
+        {"a link to nothing yet", root.path() + "/nowhere"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = root.path() + "/out";
+        QFile::remove(dest);
+        ASSERT_TRUE(QFile::link(c.linkTo, dest));
+        const PassRun run = runPass(archive, dest + "/", "");
+        EXPECT_EQ(run.exitCode, 1) << qPrintable(run.stderrText);
+        EXPECT_TRUE(QFileInfo(dest).isSymLink());
+        EXPECT_EQ(treeOf(target), QStringList{"keep.txt"});
+        EXPECT_FALSE(QFileInfo::exists(root.path() + "/nowhere"));
+    }
+}
+
+TEST(PassLimits, StatedWindowCostsOnlyTheMemoryTheDataUses)
+{
+    // A few bytes compressed with a stated dictionary of 1 GB, in the two cases where the
+    // file's size does not bound the window: size unknown, and a solid stream.
+    const std::vector<std::uint8_t> plain = bytesOf("a small file in a huge window");
+    auto compressed = [&](bool unknownSize, bool solid) {
+        Rar5File file("small.txt", plain);
+        file.stream = literalStream(plain);
+        file.compression = rar5Compression(1, 13, solid); // 128 KB << 13: 1 GB
+        file.unknownSize = unknownSize;
+        return file;
+    };
+    struct Case
+    {
+        const char *what;
+        const char *archive;
+        Rar5File file;
+        bool solid;
+    };
+    const Case cases[] = {
+        {"size unknown", "crafted-window-unknown-size.rar",
+         compressed(true, false), false},
+        {"solid", "crafted-window-solid.rar",
+         compressed(false, true), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString archive = root.path() + "/" + c.archive;
+        writeCrafted(archive, rar5Archive({c.file}, c.solid));
+        const ChildRun run = runChild({(binDir() + "/toviread-pass").toStdString(), "e", "-O+",
+                                       "-hp", archive.toStdString(),
+                                       (root.path() + "/out/").toStdString()});
+        EXPECT_TRUE(run.ok);
+        // The program itself takes a few tens of MB; the stated window alone would be 1 GB.
+        EXPECT_LT(run.peakKb, 400 * 1024);
+        EXPECT_EQ(fileBytes(root.path() + "/out/small.txt"), toBytes(plain));
+    }
+}
+
+TEST(PassVerification, EntryWithDataNeedsAChecksumOrAPasswordCheck)
+{
+    const std::vector<std::uint8_t> plain = bytesOf("nothing can check this");
+    auto unchecked = [](std::vector<std::uint8_t> content,
+                        std::optional<Rar5File::Encryption> encryption = std::nullopt) {
+        Rar5File file("a.txt", std::move(content));
+        file.crc = false;
+        file.encryption = std::move(encryption);
+        return file;
+    };
+    const Rar5File::Encryption noCheck{"right", 0, 1, false};
+    const Rar5File::Encryption withCheck{"right", 0, 1, true};
+    struct Case
+    {
+        const char *what;
+        const char *archive;
+        Rar5File file;
+        const char *password;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"stored, no checksum", "crafted-no-checksum.rar",
+         unchecked(plain), "", false},
+        {"encrypted, no checksum, no check value, wrong password",
+         "crafted-no-checksum-encrypted.rar",
+         unchecked(plain, noCheck),
+         "wrong", false},
+        {"encrypted, no checksum, the check value tells the password",
+         "crafted-no-checksum-check-value.rar",
+         unchecked(plain, withCheck),
+         "right", true},
+        {"empty, no checksum: nothing to verify", "crafted-empty-no-checksum.rar",
+         unchecked({}), "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        const QString archive = root.path() + "/" + c.archive;
+        writeCrafted(archive, rar5Archive({c.file}));
+        const PassRun run = runPass(archive, root.path() + "/out", c.password);
+        EXPECT_EQ(run.exitCode, c.ok ? 0 : 1) << qPrintable(run.stderrText);
+        EXPECT_EQ(QFileInfo::exists(root.path() + "/out"), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(fileBytes(root.path() + "/out/a.txt"), toBytes(c.file.plain));
+        }
+    }
+}
+
+TEST(PassLimits, KeyDerivationsPerArchiveAreBudgeted)
+{
+    auto entry = [](const char *name, std::uint8_t salt, int log2, bool derive = true) {
+        Rar5File file(name, bytesOf(name));
+        file.encryption = Rar5File::Encryption{"pw", log2, salt, true, derive};
+        return file;
+    };
+    QTemporaryDir root;
+    // Entries share their salts: each distinct one is derived once.
+    const QString shared = root.path() + "/crafted-shared-salts.rar";
+    writeCrafted(shared, rar5Archive({entry("1", 1, 15), entry("2", 1, 15), entry("3", 2, 15),
+                                      entry("4", 1, 15), entry("5", 2, 15)}));
+    const pass::ExtractResult good
+        = pass::extractFlat(shared.toStdString(), (root.path() + "/good").toStdString(), "pw");
+    EXPECT_TRUE(good.ok) << good.message;
+    EXPECT_EQ(good.files, 5);
+
+    // A second salt at the largest count would cost seconds more: refused before deriving.
+    const QString fresh = root.path() + "/crafted-fresh-salts.rar";
+    writeCrafted(fresh, rar5Archive({entry("1", 1, 15), entry("2", 2, 24, false)}));
+    const pass::ExtractResult refused
+        = pass::extractFlat(fresh.toStdString(), (root.path() + "/out").toStdString(), "pw");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.message.find("key derivations"), std::string::npos) << refused.message;
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/out"));
+}
+
+TEST(PassLimits, OutputIsBoundedByTheArchiveSize)
+{
+    // File copies cost a header each, whatever the size of the file they copy.
+    const std::vector<std::uint8_t> source = randomContent(64 * 1024, 7);
+    auto copies = [&](int count) {
+        std::vector<Rar5File> files = {{"source.bin", source}};
+        for (int i = 0; i < count; ++i) {
+            Rar5File copy("copy" + std::to_string(i) + ".bin", source);
+            copy.copyOf = "source.bin";
+            files.push_back(copy);
+        }
+        return rar5Archive(files);
+    };
+    QTemporaryDir root;
+    const QString few = root.path() + "/crafted-few-copies.rar";
+    writeCrafted(few, copies(3));
+    const PassRun good = runPass(few, root.path() + "/good", "");
+    EXPECT_EQ(good.exitCode, 0) << qPrintable(good.stderrText);
+    EXPECT_EQ(fileBytes(root.path() + "/good/copy2.bin"), toBytes(source));
+
+    const QString many = root.path() + "/crafted-many-copies.rar";
+    writeCrafted(many, copies(400)); // 25 MB from about 85 KB
+    const PassRun refused = runPass(many, root.path() + "/out", "");
+    EXPECT_EQ(refused.exitCode, 1) << qPrintable(refused.stderrText);
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/out"));
+
+    // The overall cap, whatever the ratio.
+    pass::ExtractLimits limits;
+    limits.maxOutput = 100 * 1024;
+    const pass::ExtractResult capped = pass::extractFlat(
+        few.toStdString(), (root.path() + "/capped").toStdString(), "", limits);
+    EXPECT_FALSE(capped.ok);
+    EXPECT_FALSE(QFileInfo::exists(root.path() + "/capped"));
+}
+
+} // namespace
+} // namespace tv::test
