@@ -26,5 +26,6 @@ int runSign(const QStringList &args);   // keys.cpp
 int runEncrypt(const QStringList &args); // encrypt.cpp
 int runDecrypt(const QStringList &args); // encrypt.cpp
 int runBook(const QStringList &args);    // book.cpp
+int runSwf(const QStringList &args);     // swf.cpp
 
 } // namespace tv::pack

@@ -2,6 +2,7 @@
 // (layout in docs/design.md). Each part of the data is one function in kParts, so later
 // content (books, animations, program files) is one more function there.
 #include "tools/pack/command.h"
+#include "tools/pack/demo_animations.h"
 #include "tools/pack/demo_books.h"
 #include "tools/pack/demo_folder.h"
 #include "tools/pack/demo_media.h"
@@ -98,6 +99,15 @@ QString bookShelf()
     return shelf + "</div>\n";
 }
 
+// The animation column: a link per demo movie; a click starts the animation window there.
+QString animationShelf()
+{
+    QString shelf = QStringLiteral("<h2>看动画</h2>\n<div class=\"more\">\n");
+    for (const DemoAnimationLink &link : demoAnimationLinks())
+        shelf += QStringLiteral("<a href=\"#\" onclick=\"%1\">%2</a>\n").arg(commandCall(link.command), link.title);
+    return shelf + "</div>\n";
+}
+
 // The catalog entry page. Its links and buttons drive the player by setting the document
 // title to a page command: "vb:" + name + "(" + arguments + ")".
 QString writeCatalogPage(const DemoFolder &folder)
@@ -112,7 +122,6 @@ QString writeCatalogPage(const DemoFolder &folder)
     const Entry entries[] = {
         {QStringLiteral("听一听问候"), QStringLiteral("vb:openMp3('%1')").arg(hello), false},
         {QStringLiteral("打开公告"), QStringLiteral("vb:openWeb('notice_content.jsp','%1')").arg(hello), true},
-        {QStringLiteral("看动画：小猫"), QStringLiteral("vb:OperateSWF('0','1','小猫','cat.swf')"), false},
         {QStringLiteral("动画显示控制条"), QStringLiteral("vb:OperateIsPlay(1)"), false},
         {QStringLiteral("继续下载全部内容"), QStringLiteral("vb:downloadALL()"), true},
     };
@@ -120,6 +129,7 @@ QString writeCatalogPage(const DemoFolder &folder)
                                   "<script>function vb(command) { document.title = command; }"
                                   "</script>\n");
     body += bookShelf();
+    body += animationShelf();
     body += QStringLiteral("<h2>更多</h2>\n<div class=\"more\">\n");
     for (const Entry &e : entries) {
         const QString call = commandCall(e.command);
@@ -186,9 +196,9 @@ QString writeLists(const DemoFolder &folder)
 }
 
 using Part = QString (*)(const DemoFolder &);
-constexpr std::array<Part, 8> kParts{writeDownloadTree, writeUsers,  writeCatalogPage,
+constexpr std::array<Part, 9> kParts{writeDownloadTree, writeUsers,  writeCatalogPage,
                                      writeNoticePage,   writeLoginPicture, writeSounds,
-                                     writeDemoBooks,    writeLists};
+                                     writeDemoBooks,    writeLists,        writeDemoAnimations};
 
 } // namespace
 
