@@ -17,6 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace tv::test {
 namespace {
 
@@ -73,6 +78,58 @@ TEST(PassAllOrNothing, NameThatCannotBeUsedLeavesDestAsItWas)
         EXPECT_EQ(treeOf(root.path()), before) << "dest was changed or created";
         EXPECT_EQ(fileBytes(kept + "/a.txt"), "old a");
     }
+}
+
+// Marks a file immutable (rename and unlink then fail even for root) for as long as it lives.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path) : m_fd(::open(QFile::encodeName(path), O_RDONLY))
+    {
+        int flags = 0;
+        m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
+                && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFile()
+    {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ImmutableFile(const ImmutableFile &) = delete;
+    ImmutableFile &operator=(const ImmutableFile &) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
+
+TEST(PassAllOrNothing, MoveThatFailsPartWayIsUndone)
+{
+    QTemporaryDir root;
+    const QString archive = root.path() + "/crafted-three-files.rar";
+    writeCrafted(archive, rar5Archive({{"a.txt", bytesOf("new a")},
+                                       {"b.txt", bytesOf("new b")},
+                                       {"c.txt", bytesOf("new c")}}));
+    const QString dest = root.path() + "/out";
+    QDir().mkpath(dest);
+    writeBytes(dest + "/a.txt", "old a");
+    writeBytes(dest + "/b.txt", "old b");
+    // a.txt is replaced first; b.txt cannot be replaced.
+    const ImmutableFile locked(dest + "/b.txt");
+    if (!locked.isSet())
+        GTEST_SKIP() << "cannot make a file immutable here (needs root on ext4, xfs or btrfs)";
+    const QMap<QString, FileFacts> before = folderFacts(dest);
+    const PassRun run = runPass(archive, dest, "");
+    EXPECT_EQ(run.exitCode, 1) << qPrintable(run.stderrText);
+    EXPECT_EQ(folderFacts(dest), before);
+    EXPECT_EQ(fileBytes(dest + "/a.txt"), "old a");
 }
 
 TEST(PassAllOrNothing, DestThatIsASymbolicLinkIsRefused)
