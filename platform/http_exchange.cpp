@@ -16,6 +16,7 @@ constexpr qsizetype kMaxChunkLineBytes = 1024;  // a chunk's size line with its 
 constexpr qsizetype kMaxChunkDigits = 10;       // chunk sizes below 1 TiB; beyond is absurd
 constexpr qsizetype kMaxLengthDigits = 18;      // Content-Length values that fit in qint64
 constexpr int kMaxInterimAnswers = 8;           // 1xx answers skipped before the final one
+constexpr qint64 kReadBufferBytes = 1 << 20;    // read ahead from the connection
 
 QByteArray requestTarget(const QUrl &url)
 {
@@ -109,6 +110,8 @@ void HttpExchange::start()
     else
         m_socket = std::make_unique<QTcpSocket>();
     QTcpSocket *socket = m_socket.get();
+    // The socket holds at most this much unread: a slow reader leaves the rest with the system.
+    socket->setReadBufferSize(kReadBufferBytes);
     connect(socket, &QAbstractSocket::stateChanged, this, [this](QAbstractSocket::SocketState s) {
         if (s == QAbstractSocket::ConnectingState)
             emit connecting();

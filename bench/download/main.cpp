@@ -1,6 +1,8 @@
 // Downloads a 64 MiB file from the reference server on loopback, alternately with curl -o and
 // with the download control (BeginDownload with Wait), and compares the median throughputs.
-// The last line reads "download: ratio=<ours / curl> (target >= 0.8)".
+// Then the control downloads a 64 MiB and a 512 MiB file once each, and the process's peak
+// resident memory during each download is measured: it must not grow with the file.
+// The last line reads "download: ratio=<ours / curl> (target >= 0.8)" and both peaks.
 #include "controls/download/bkdlcontrol.h"
 #include "tests/support/reference_server.h"
 
@@ -21,9 +23,10 @@
 namespace {
 
 constexpr qint64 kSize = qint64(64) << 20;
+constexpr qint64 kLargeSize = qint64(512) << 20;
 constexpr int kRounds = 5;
 
-bool writeRandomFile(const QString &path)
+bool writeRandomFile(const QString &path, qint64 size = kSize)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -31,7 +34,7 @@ bool writeRandomFile(const QString &path)
         return false;
     QRandomGenerator generator(1);
     QByteArray block(1 << 20, Qt::Uninitialized);
-    for (qint64 written = 0; written < kSize; written += block.size()) {
+    for (qint64 written = 0; written < size; written += block.size()) {
         generator.fillRange(reinterpret_cast<quint32 *>(block.data()), block.size() / 4);
         if (file.write(block) != block.size())
             return false;
@@ -56,11 +59,11 @@ std::optional<double> timeCurl(const QString &url, const QString &target)
 struct ControlTiming
 {
     double seconds = 0;      // BeginDownload until it returned
-    double dataSeconds = 0;  // until the last byte was in memory
+    double dataSeconds = 0;  // until the last byte was received
 };
 
 std::optional<ControlTiming> timeControl(tv::bkDLControl &control, const QString &url,
-                                         const QString &folder)
+                                         const QString &folder, qint64 size = kSize)
 {
     control.setFileURL(url);
     control.setSaveFilePath(folder);
@@ -69,16 +72,50 @@ std::optional<ControlTiming> timeControl(tv::bkDLControl &control, const QString
     ControlTiming timing;
     const QMetaObject::Connection progress =
         QObject::connect(&control, &tv::bkDLControl::DLProgress, [&](float, qint32 read) {
-            if (read == kSize)
+            if (read == size)
                 timing.dataSeconds = clock.nsecsElapsed() / 1e9;
         });
     clock.start();
     const bool done = control.BeginDownload(true);
     timing.seconds = clock.nsecsElapsed() / 1e9;
     QObject::disconnect(progress);
-    if (!done || QFileInfo(control.SaveFileName()).size() != kSize)
+    if (!done || QFileInfo(control.SaveFileName()).size() != size)
         return std::nullopt;
     return timing;
+}
+
+// A figure of /proc/self/status in MiB ("VmHWM" the peak resident size, "VmRSS" the current).
+double statusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return -1;
+}
+
+// Starts a new peak: the peak resident size becomes the current one.
+bool resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// The peak resident memory (MiB) of the process while the control downloads url; -1 when the
+// download failed or the peak cannot be measured.
+double peakDuring(tv::bkDLControl &control, const QString &url, const QString &folder,
+                  qint64 size)
+{
+    QFile::remove(QDir(folder).filePath(QFileInfo(url).fileName()));
+    if (!resetPeak())
+        return -1;
+    const auto timing = timeControl(control, url, folder, size);
+    const double peak = statusMiB("VmHWM");
+    QFile::remove(control.SaveFileName());
+    return timing ? peak : -1;
 }
 
 double median(std::vector<double> values)
@@ -103,7 +140,9 @@ int main(int argc, char **argv)
     QTemporaryDir data;
     QTemporaryDir out;
     if (!data.isValid() || !out.isValid()
-        || !writeRandomFile(data.filePath(QStringLiteral("download/common/big.bin")))) {
+        || !writeRandomFile(data.filePath(QStringLiteral("download/common/big.bin")))
+        || !writeRandomFile(data.filePath(QStringLiteral("download/common/large.bin")),
+                            kLargeSize)) {
         std::fprintf(stderr, "download: cannot write the test file\n");
         return 1;
     }
@@ -130,8 +169,8 @@ int main(int argc, char **argv)
         }
         curlSeconds.push_back(*curl);
         ourSeconds.push_back(ours->seconds);
-        std::printf("round %d: curl %.1f MB/s, control %.1f MB/s (data in memory after %.0f ms, "
-                    "file written %.0f ms later)\n",
+        std::printf("round %d: curl %.1f MB/s, control %.1f MB/s (last byte after %.0f ms, "
+                    "file in place %.0f ms later)\n",
                     round + 1, megabytesPerSecond(*curl), megabytesPerSecond(ours->seconds),
                     ours->dataSeconds * 1000, (ours->seconds - ours->dataSeconds) * 1000);
     }
@@ -139,6 +178,21 @@ int main(int argc, char **argv)
     const double ourRate = megabytesPerSecond(median(ourSeconds));
     std::printf("median of %d: curl -o %.1f MB/s, bkDLControl %.1f MB/s (64 MiB, loopback)\n",
                 kRounds, curlRate, ourRate);
-    std::printf("download: ratio=%.2f (target >= 0.8)\n", ourRate / curlRate);
+
+    const QString folder = out.filePath(QStringLiteral("ours"));
+    const double peakSmall = peakDuring(control, url, folder, kSize);
+    const double peakLarge = peakDuring(
+        control, server.downloadBase() + QStringLiteral("download/common/large.bin"), folder,
+        kLargeSize);
+    if (peakSmall < 0 || peakLarge < 0) {
+        std::fprintf(stderr, "download: the memory rounds failed\n");
+        return 1;
+    }
+    std::printf("peak resident memory of the process: %.1f MiB downloading 64 MiB, %.1f MiB "
+                "downloading 512 MiB\n",
+                peakSmall, peakLarge);
+    std::printf("download: ratio=%.2f (target >= 0.8), peak resident %.0f MiB at 64 MiB and "
+                "%.0f MiB at 512 MiB\n",
+                ourRate / curlRate, peakSmall, peakLarge);
     return 0;
 }

@@ -14,9 +14,14 @@
 
 #include <limits>
 
+#include <fcntl.h>
+
 namespace tv {
 
 namespace {
+
+// Received data is handed to the disk's writeback in steps of this size.
+constexpr qint64 kWritebackBytes = qint64(8) << 20;
 
 // The control's counters are 32-bit; larger values saturate.
 qint32 toLong(qint64 value)
@@ -290,6 +295,7 @@ bool bkDLControl::openTargetFile()
         return false;
     // Written beside the target, flushed and renamed over it at the end.
     m_file = std::make_unique<QSaveFile>(m_target.file);
+    m_unflushed = 0;
     if (!m_file->open(QIODevice::WriteOnly)) {
         m_file.reset();
         return false;
@@ -304,6 +310,14 @@ void bkDLControl::onReceived(const QString &tag, const QByteArray &block)
     if ((!m_file && !openTargetFile()) || m_file->write(block) != block.size()) {
         m_transfer.cancel(m_tag);
         failureEnding();
+        return;
+    }
+    // The data goes to disk while more arrives, so the flush at the end finds little left.
+    m_unflushed += block.size();
+    if (m_unflushed >= kWritebackBytes) {
+        m_unflushed = 0;
+        if (m_file->flush())
+            ::sync_file_range(m_file->handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
 }
 

@@ -151,6 +151,7 @@ private:
     Transfer m_transfer;
     Target m_target;                  // of the running or last download
     std::unique_ptr<QSaveFile> m_file; // the running download's data, until committed
+    qint64 m_unflushed = 0;            // bytes written since the last writeback started
 
     QString m_fileURL;
     QString m_saveFilePath;
