@@ -13,11 +13,12 @@ namespace {
 constexpr double kLiftPi = 3.1415929794311523;
 constexpr double kBowPi = 3.14159;
 
-// Nearest source index for each of count target positions spread over a source run of
-// length from: the centre of target pixel i falls on source pixel (2i + 1) * from / 2count.
+// The source index for target position i of count positions spread over a source run of
+// length pixels from start: the first source pixel of the part that position covers, so a
+// shrink keeps every other pixel and an enlargement repeats each one.
 int nearestIndex(int i, int count, int start, int length, int limit)
 {
-    const qint64 offset = (2 * qint64(i) + 1) * length / (2 * qint64(count));
+    const qint64 offset = qint64(i) * length / count;
     return std::clamp(int(start + offset), 0, limit - 1);
 }
 
