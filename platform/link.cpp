@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <sys/socket.h>
@@ -29,6 +30,30 @@ QByteArray frame(const QString &command)
 }
 
 } // namespace
+
+QString field(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'%', QLatin1String("%25"));
+    escaped.replace(u'@', QLatin1String("%40"));
+    return escaped;
+}
+
+QString fieldText(const QString &field)
+{
+    QString text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const QStringView rest = QStringView(field).mid(i, 3);
+        if (rest == QLatin1String("%25") || rest == QLatin1String("%40")) {
+            text += rest == QLatin1String("%25") ? u'%' : u'@';
+            i += 2;
+        } else {
+            text += field.at(i);
+        }
+    }
+    return text;
+}
 
 QString socketPath(const QString &application, const QString &topic)
 {
@@ -120,13 +145,24 @@ void Server::acceptConnections()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QLocalSocket *socket = m_server->nextPendingConnection();
-        if (!peerIsSameUser(socket->socketDescriptor())) {
+        if (!peerIsSameUser(socket->socketDescriptor())
+            || m_waiting.size() >= kMaxWaitingConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        m_waiting.insert(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.remove(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readCommand(socket); });
+        // A client that has not sent its whole command in time is dropped; the timer goes
+        // with the socket.
+        QTimer::singleShot(kCommandDeadlineMs, socket, [this, socket] {
+            if (m_waiting.remove(socket)) {
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
         if (socket->bytesAvailable() > 0)
             readCommand(socket);
     }
@@ -138,7 +174,9 @@ void Server::readCommand(QLocalSocket *socket)
         return;
     const quint32 length = qFromBigEndian<quint32>(socket->peek(kLengthBytes).constData());
     if (length > kMaxCommandBytes) {
+        m_waiting.remove(socket);
         socket->abort();
+        socket->deleteLater();
         return;
     }
     if (socket->bytesAvailable() < kLengthBytes + qint64(length))
@@ -147,6 +185,7 @@ void Server::readCommand(QLocalSocket *socket)
     const QString command = QString::fromUtf8(socket->read(length));
     // One command per connection: later bytes are not read.
     socket->disconnect(this);
+    m_waiting.remove(socket);
 
     // The handler may run events for a long time; the socket may go away meanwhile.
     const QPointer<QLocalSocket> guard(socket);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -12,7 +13,8 @@ class QLocalSocket;
 // The link between the programs (on Windows a DDE conversation): a local socket named after
 // the application and the topic, in the user's private runtime folder. A client sends one
 // command string per connection; the server runs the command and only then answers that it
-// was accepted. Connections from other users are refused.
+// was accepted. Connections from other users are refused, and so are connections that keep
+// the server waiting for their command.
 namespace tv::link {
 
 // The launcher's link: application "toviread", topic "frmupdate".
@@ -21,6 +23,17 @@ inline constexpr auto kLauncherTopic = "frmupdate";
 
 // How long a client waits for the answer (the link time-out of 50 tenths of a second).
 inline constexpr int kTimeoutMs = 5000;
+// How long the server waits for a connection's command before it drops the connection, and
+// how many connections may wait for their command at once (further ones are dropped at once).
+inline constexpr int kCommandDeadlineMs = kTimeoutMs;
+inline constexpr int kMaxWaitingConnections = 32;
+
+// A command's fields are separated by "@". A field that carries what a user typed (user id,
+// password) is sent as field(text): "%" becomes "%25" and "@" "%40", so the text cannot shift
+// the fields after it; the receiver reads it back with fieldText. fieldText turns only those
+// two escapes back and leaves any other "%" as it stands.
+QString field(const QString &text);
+QString fieldText(const QString &field);
 
 // The socket path of a link; empty when the user has no private runtime folder.
 QString socketPath(const QString &application, const QString &topic);
@@ -58,6 +71,8 @@ private:
     QString m_topic;
     Handler m_handler;
     QPointer<QLocalServer> m_server;
+    // The connections whose command has not arrived yet.
+    QSet<QLocalSocket *> m_waiting;
 };
 
 } // namespace tv::link

@@ -210,7 +210,9 @@ TEST_F(LauncherSync, ExitRequestIsPostedOnceAfterThePlayerIsKilled)
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().method, "POST");
     EXPECT_EQ(posted.first().body, "0");
-    EXPECT_EQ(posted.first().query, "userType=0&keynumber=user%201&pass=p%26ss%3D%E4%B8%AD");
+    // The log shows no password; that it is the right one shows in the session it ends
+    // (LinkSafety).
+    EXPECT_EQ(posted.first().query, "userType=0&keynumber=user%201&pass=***");
     EXPECT_EQ(sendLink("nothing@@@"), 0); // still running
 }
 
