@@ -277,73 +277,16 @@ Error Filters29::add(std::uint8_t first, std::span<const std::uint8_t> record,
                      std::uint64_t position, std::string &why)
 {
     BitInput in(record);
-    std::size_t index = m_last;
-    if (first & 0x80) {
-        index = readNumber(in);
-        if (index == 0)
-            reset();
-        else
-            --index;
-    }
-    if (index > m_programs.size() || m_pending.size() >= kMaxFilters) {
-        why = "damaged filter record";
-        return Error::Format;
-    }
-    m_last = index;
-    const bool isNew = index == m_programs.size();
-    if (isNew) {
-        if (m_programs.size() >= kMaxFilters) {
-            why = "too many filters";
-            return Error::Format;
-        }
-        m_programs.push_back({});
-    } else {
-        ++m_programs[index].execCount;
-    }
+    std::size_t index = 0;
+    bool isNew = false;
+    if (const Error error = selectProgram(first, in, index, isNew, why); error != Error::None)
+        return error;
     Program &program = m_programs[index];
-
     Pending filter;
-    std::uint32_t start = readNumber(in);
-    if (first & 0x40)
-        start += 258;
-    filter.start = position + start;
-    if (first & 0x20) {
-        filter.length = readNumber(in);
-        program.lastLength = filter.length;
-    } else {
-        filter.length = program.lastLength;
-    }
-    filter.registers[4] = filter.length;
-    filter.registers[5] = program.execCount;
-    if (first & 0x10) {
-        const std::uint32_t mask = in.readBits(7);
-        for (unsigned i = 0; i < 7; ++i)
-            if (mask & (1u << i))
-                filter.registers[i] = readNumber(in);
-    }
+    readBlock(first, in, position, program, filter);
     if (isNew) {
-        const std::uint32_t size = readNumber(in);
-        if (size == 0 || size >= kMaxProgramSize) {
-            why = "damaged filter program";
-            return Error::Format;
-        }
-        std::vector<std::uint8_t> code(size);
-        for (std::uint8_t &byte : code)
-            byte = static_cast<std::uint8_t>(in.readBits(8));
-        if (in.overrun()) {
-            why = "filter program cut short";
-            return Error::Format;
-        }
-        if (!intact(code)) {
-            why = "damaged filter program";
-            return Error::Format;
-        }
-        const std::optional<Kind> kind = identify(code);
-        if (!kind) {
-            why = "the archive uses a filter program this reader does not know";
-            return Error::Unsupported;
-        }
-        program.kind = *kind;
+        if (const Error error = readProgram(in, program, why); error != Error::None)
+            return error;
     }
     filter.kind = program.kind;
     if (first & 0x08) {
@@ -364,6 +307,85 @@ Error Filters29::add(std::uint8_t first, std::span<const std::uint8_t> record,
         return Error::Format;
     }
     m_pending.push_back(filter);
+    return Error::None;
+}
+
+Error Filters29::selectProgram(std::uint8_t first, BitInput &in, std::size_t &index,
+                               bool &isNew, std::string &why)
+{
+    index = m_last;
+    if (first & 0x80) {
+        index = readNumber(in);
+        if (index == 0)
+            reset();
+        else
+            --index;
+    }
+    if (index > m_programs.size() || m_pending.size() >= kMaxFilters) {
+        why = "damaged filter record";
+        return Error::Format;
+    }
+    m_last = index;
+    isNew = index == m_programs.size();
+    if (isNew) {
+        if (m_programs.size() >= kMaxFilters) {
+            why = "too many filters";
+            return Error::Format;
+        }
+        m_programs.push_back({});
+    } else {
+        ++m_programs[index].execCount;
+    }
+    return Error::None;
+}
+
+void Filters29::readBlock(std::uint8_t first, BitInput &in, std::uint64_t position,
+                          Program &program, Pending &filter)
+{
+    std::uint32_t start = readNumber(in);
+    if (first & 0x40)
+        start += 258;
+    filter.start = position + start;
+    if (first & 0x20) {
+        filter.length = readNumber(in);
+        program.lastLength = filter.length;
+    } else {
+        filter.length = program.lastLength;
+    }
+    filter.registers[4] = filter.length;
+    filter.registers[5] = program.execCount;
+    if (first & 0x10) {
+        const std::uint32_t mask = in.readBits(7);
+        for (unsigned i = 0; i < 7; ++i)
+            if (mask & (1u << i))
+                filter.registers[i] = readNumber(in);
+    }
+}
+
+Error Filters29::readProgram(BitInput &in, Program &program, std::string &why)
+{
+    const std::uint32_t size = readNumber(in);
+    if (size == 0 || size >= kMaxProgramSize) {
+        why = "damaged filter program";
+        return Error::Format;
+    }
+    std::vector<std::uint8_t> code(size);
+    for (std::uint8_t &byte : code)
+        byte = static_cast<std::uint8_t>(in.readBits(8));
+    if (in.overrun()) {
+        why = "filter program cut short";
+        return Error::Format;
+    }
+    if (!intact(code)) {
+        why = "damaged filter program";
+        return Error::Format;
+    }
+    const std::optional<Kind> kind = identify(code);
+    if (!kind) {
+        why = "the archive uses a filter program this reader does not know";
+        return Error::Unsupported;
+    }
+    program.kind = *kind;
     return Error::None;
 }
 

@@ -15,6 +15,8 @@
 
 namespace tv::rar {
 
+class BitInput;
+
 class Filters29
 {
 public:
@@ -49,6 +51,15 @@ private:
         std::uint32_t lastLength = 0;
         std::uint32_t execCount = 0;
     };
+
+    // The program slot a record names (or the last one), a new slot when it names the next.
+    Error selectProgram(std::uint8_t first, BitInput &in, std::size_t &index, bool &isNew,
+                        std::string &why);
+    // Where the filtered block starts, its length and the program's initial registers.
+    static void readBlock(std::uint8_t first, BitInput &in, std::uint64_t position,
+                          Program &program, Pending &filter);
+    // A new program's code, recognised as one of the standard filters.
+    static Error readProgram(BitInput &in, Program &program, std::string &why);
 
     std::vector<Program> m_programs;
     std::deque<Pending> m_pending;

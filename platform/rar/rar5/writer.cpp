@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     bool valid() const { return m_file.isOpen(); }
+    const std::string &target() const { return m_target; }
     bool write(const std::uint8_t *data, std::size_t size) { return m_file.write(data, size); }
     bool write(const std::vector<std::uint8_t> &bytes) { return write(bytes.data(), bytes.size()); }
 
@@ -133,6 +135,85 @@ bool measure(const std::string &path, std::uint32_t &crc, std::uint64_t &size)
     return !input.failed() && size == input.size();
 }
 
+// The encryption parameters as the encryption header holds them, and as a file's encryption
+// record does with the file's IV: AES-256, with a password check value.
+std::vector<std::uint8_t> encryptionFields(int log2Iterations, const Salt &salt, const Iv *iv,
+                                           const std::vector<std::uint8_t> &check)
+{
+    std::vector<std::uint8_t> fields;
+    putVint(fields, 0);        // encryption version: AES-256
+    putVint(fields, HasCheck); // flags: check value, plain checksums
+    fields.push_back(static_cast<std::uint8_t>(log2Iterations));
+    fields.insert(fields.end(), salt.begin(), salt.end());
+    if (iv)
+        fields.insert(fields.end(), iv->begin(), iv->end());
+    fields.insert(fields.end(), check.begin(), check.end());
+    return fields;
+}
+
+// A stored file's header, to be encrypted: its size, CRC32, name and encryption record.
+std::vector<std::uint8_t> fileHeader(const std::string &name, std::uint64_t size,
+                                     std::uint32_t crc, const std::vector<std::uint8_t> &record)
+{
+    std::vector<std::uint8_t> fields;
+    putVint(fields, HasCrc);
+    putVint(fields, size);
+    putVint(fields, 0x20); // attributes: Windows "archive"
+    putU32(fields, crc);
+    putVint(fields, 0);    // stored, compression version 0
+    putVint(fields, 0);    // host system: Windows
+    putVint(fields, name.size());
+    fields.insert(fields.end(), name.begin(), name.end());
+
+    std::vector<std::uint8_t> typed;
+    putVint(typed, ExtraEncryption);
+    typed.insert(typed.end(), record.begin(), record.end());
+    std::vector<std::uint8_t> extra;
+    putVint(extra, typed.size());
+    extra.insert(extra.end(), typed.begin(), typed.end());
+    const std::uint64_t packed = (size + 15) & ~std::uint64_t{15};
+    return frameHeader(FileHeader, fields, extra, &packed);
+}
+
+// Copies a file's size bytes into the archive, encrypted and zero-padded; its CRC is checked
+// again on the way, so a file changed since it was measured is not stored.
+bool copyData(const WriterFile &file, std::uint64_t size, std::uint32_t crc, const Keys &keys,
+              const Iv &iv, OutputFile &out, std::string &error)
+{
+    FileInput input;
+    if (!input.open(file.path)) {
+        error = "cannot read " + file.path;
+        return false;
+    }
+    std::vector<std::uint8_t> buffer(kChunk);
+    AesCbc cipher(AesCbc::Direction::Encrypt, keys.key, iv);
+    Crc32 again;
+    std::uint64_t left = size;
+    while (left > 0) {
+        const std::size_t want
+            = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
+        if (!input.readExact(buffer.data(), want)) {
+            error = "cannot read " + file.path;
+            return false;
+        }
+        again.update(buffer.data(), want);
+        const std::size_t padded = (want + 15) & ~std::size_t{15};
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(want),
+                  buffer.begin() + static_cast<std::ptrdiff_t>(padded), 0);
+        if (!cipher.update(buffer.data(), buffer.data(), padded)
+            || !out.write(buffer.data(), padded)) {
+            error = "cannot write " + out.target() + ": " + std::strerror(errno);
+            return false;
+        }
+        left -= want;
+    }
+    if (again.value() != crc) {
+        error = file.path + " changed while it was being stored";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool writeArchive(const std::string &archive, const std::vector<WriterFile> &files,
@@ -159,24 +240,18 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
         return false;
     }
     const Keys keys = deriveKeys(password, salt, options.log2Iterations);
-
-    std::vector<std::uint8_t> fields;
-    putVint(fields, 0);        // encryption version: AES-256
-    putVint(fields, HasCheck); // flags
-    fields.push_back(static_cast<std::uint8_t>(options.log2Iterations));
-    fields.insert(fields.end(), salt.begin(), salt.end());
     const std::vector<std::uint8_t> check = checkField(keys);
-    fields.insert(fields.end(), check.begin(), check.end());
     if (!out.write(kSignature.data(), kSignature.size())
-        || !out.write(frameHeader(EncryptionHeader, fields, {}, nullptr)))
+        || !out.write(frameHeader(EncryptionHeader,
+                                  encryptionFields(options.log2Iterations, salt, nullptr, check),
+                                  {}, nullptr)))
         return writeFailed();
 
-    fields.clear();
+    std::vector<std::uint8_t> fields;
     putVint(fields, 0); // archive flags
     if (!out.write(encryptHeader(frameHeader(MainHeader, fields, {}, nullptr), keys)))
         return writeFailed();
 
-    std::vector<std::uint8_t> buffer(kChunk);
     for (const WriterFile &file : files) {
         std::uint32_t crc = 0;
         std::uint64_t size = 0;
@@ -184,63 +259,13 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
             error = "cannot read " + file.path;
             return false;
         }
-        const std::uint64_t packed = (size + 15) & ~std::uint64_t{15};
         const Iv iv = freshIv();
-
-        fields.clear();
-        putVint(fields, HasCrc);
-        putVint(fields, size);
-        putVint(fields, 0x20); // attributes: Windows "archive"
-        putU32(fields, crc);
-        putVint(fields, 0);    // stored, compression version 0
-        putVint(fields, 0);    // host system: Windows
-        putVint(fields, file.name.size());
-        fields.insert(fields.end(), file.name.begin(), file.name.end());
-
-        std::vector<std::uint8_t> record;
-        putVint(record, ExtraEncryption);
-        putVint(record, 0);        // AES-256
-        putVint(record, HasCheck); // flags: check value, plain checksums
-        record.push_back(static_cast<std::uint8_t>(options.log2Iterations));
-        record.insert(record.end(), salt.begin(), salt.end());
-        record.insert(record.end(), iv.begin(), iv.end());
-        record.insert(record.end(), check.begin(), check.end());
-        std::vector<std::uint8_t> extra;
-        putVint(extra, record.size());
-        extra.insert(extra.end(), record.begin(), record.end());
-
-        if (!out.write(encryptHeader(frameHeader(FileHeader, fields, extra, &packed), keys)))
+        const std::vector<std::uint8_t> record
+            = encryptionFields(options.log2Iterations, salt, &iv, check);
+        if (!out.write(encryptHeader(fileHeader(file.name, size, crc, record), keys)))
             return writeFailed();
-
-        // The data, encrypted and zero-padded; its CRC is checked again as it is written.
-        FileInput input;
-        if (!input.open(file.path)) {
-            error = "cannot read " + file.path;
+        if (!copyData(file, size, crc, keys, iv, out, error))
             return false;
-        }
-        AesCbc cipher(AesCbc::Direction::Encrypt, keys.key, iv);
-        Crc32 again;
-        std::uint64_t left = size;
-        while (left > 0) {
-            const std::size_t want
-                = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-            if (!input.readExact(buffer.data(), want)) {
-                error = "cannot read " + file.path;
-                return false;
-            }
-            again.update(buffer.data(), want);
-            const std::size_t padded = (want + 15) & ~std::size_t{15};
-            std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(want),
-                      buffer.begin() + static_cast<std::ptrdiff_t>(padded), 0);
-            if (!cipher.update(buffer.data(), buffer.data(), padded)
-                || !out.write(buffer.data(), padded))
-                return writeFailed();
-            left -= want;
-        }
-        if (again.value() != crc) {
-            error = file.path + " changed while it was being stored";
-            return false;
-        }
     }
 
     fields.clear();
