@@ -93,7 +93,7 @@ TEST_F(ServerTest, EveryEndpointAnswersAndIsLogged)
     const Case cases[] = {
         {true, "POST", "/register.jsp?keynumber=demo&pass=tovi2026&clientType=0", "agentType=toviread",
          "client/register.html", {}, "text/html; charset=utf-8", "//register.jsp",
-         "keynumber=demo&pass=tovi2026&clientType=0"},
+         "keynumber=demo&pass=***&clientType=0"},
         {true, "GET", "notice_content.jsp", {}, "client/notice.html", {}, "text/html; charset=utf-8",
          "/notice_content.jsp", ""},
         {true, "POST", "update_content/getContent1.jsp?index=7", {}, "client/content/7.txt", {},
@@ -105,7 +105,7 @@ TEST_F(ServerTest, EveryEndpointAnswersAndIsLogged)
         {true, "POST", "/update_content/getSmallPicContent.jsp", {}, "client/cover_list.txt", {},
          "text/plain", "//update_content/getSmallPicContent.jsp", ""},
         {true, "POST", "/exit.jsp?userType=0&keynumber=demo &pass=tovi2026", {}, {}, "1", "text/plain",
-         "//exit.jsp", "userType=0&keynumber=demo%20&pass=tovi2026"},
+         "//exit.jsp", "userType=0&keynumber=demo%20&pass=***"},
         {false, "GET", "download/common/login.jpg", {}, "download/common/login.jpg", {}, "image/jpeg",
          "/download/common/login.jpg", ""},
         {false, "GET", "/download/common/toviread.dll", {}, "download/common/toviread.dll", {},

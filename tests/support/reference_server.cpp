@@ -37,8 +37,8 @@ ReferenceServer::ReferenceServer(const QString &dataDir, const QStringList &extr
         return;
     }
     // Blocking reads: the address line arrives once both servers listen.
-    static const QRegularExpression line(
-        QStringLiteral("^toviread-server client=(\\S+/) download=(\\S+/)$"));
+    static const QRegularExpression line(QStringLiteral(
+        "^toviread-server client=(\\S+/) download=(\\S+/) control=([0-9a-f]+)$"));
     const QDeadlineTimer deadline(kStartMs);
     QByteArray out;
     while (!out.contains('\n') && !deadline.hasExpired()
@@ -54,6 +54,7 @@ ReferenceServer::ReferenceServer(const QString &dataDir, const QStringList &extr
     }
     m_client = match.captured(1);
     m_download = match.captured(2);
+    m_controlToken = match.captured(3).toLatin1();
 }
 
 ReferenceServer::~ReferenceServer()
@@ -75,7 +76,7 @@ QString ReferenceServer::logPath() const
 bool ReferenceServer::setFault(const QString &prefix, const QString &spec)
 {
     return control(QStringLiteral("__control/fault"),
-                   "prefix=" + formValue(prefix) + "&spec=" + formValue(spec));
+                   "&prefix=" + formValue(prefix) + "&spec=" + formValue(spec));
 }
 
 bool ReferenceServer::clearFaults()
@@ -83,10 +84,12 @@ bool ReferenceServer::clearFaults()
     return control(QStringLiteral("__control/clear"), {});
 }
 
-bool ReferenceServer::control(const QString &path, const QByteArray &form)
+bool ReferenceServer::control(const QString &path, const QByteArray &fields)
 {
     // A plain blocking socket: no event loop runs, so the code under test sees no events here.
-    return sendRaw(m_client, "POST", "/" + path.toUtf8(), form).status == 200;
+    return sendRaw(m_client, "POST", "/" + path.toUtf8(), "token=" + m_controlToken + fields)
+               .status
+        == 200;
 }
 
 QList<LoggedRequest> ReferenceServer::requests() const

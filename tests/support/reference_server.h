@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 
 // Runs build/bin/toviread-server for a test: a real client server and download server on
-// loopback over a data folder, with a request log the test can read.
+// loopback over a data folder, with a request log the test can read (passwords in it show as
+// "pass=***").
 //
 //   tv::test::DataFolder data;                 // a temp folder holding the demo data
 //   tv::test::ReferenceServer server(data.path());
@@ -60,14 +61,19 @@ public:
     int requestsFor(const QString &path) const;
     void clearLog();
 
+    // The control token the server printed at its start; control requests carry it.
+    QByteArray controlToken() const { return m_controlToken; }
+
 private:
-    bool control(const QString &path, const QByteArray &form);
+    // Posts the token, then fields ("" or "&name=value..."), to a control path.
+    bool control(const QString &path, const QByteArray &fields);
 
     QTemporaryDir m_temp;
     QString m_dataDir;
     QProcess m_process;
     QString m_client;
     QString m_download;
+    QByteArray m_controlToken;
     QString m_error;
 };
 

@@ -98,9 +98,8 @@ Answer ClientSite::logout(const Incoming &request)
 bool ClientSite::userAccepted(const QString &id, const QString &password) const
 {
     // Read on every call, so accounts can change while the server runs.
-    return !id.isEmpty()
-        && UserStore::load(QDir(m_clientDir).filePath(QStringLiteral("users.txt")))
-               .accepts(id, password);
+    return UserStore::load(QDir(m_clientDir).filePath(QStringLiteral("users.txt")))
+        .accepts(id, password);
 }
 
 std::optional<QByteArray> ClientSite::read(const QString &relativePath) const

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 
 #include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,9 +105,18 @@ void writeAnswer(const Answer &answer, httplib::Response &res, qint64 limit)
 
 } // namespace
 
-HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog &log)
+QByteArray newControlToken()
+{
+    QByteArray bytes(16, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char *>(bytes.data()), int(bytes.size())) != 1)
+        return {};
+    return bytes.toHex();
+}
+
+HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog &log,
+                         QByteArray controlToken)
     : m_name(std::move(name)), m_site(std::move(site)), m_faults(faults), m_log(log),
-      m_server(std::make_unique<httplib::Server>())
+      m_controlToken(std::move(controlToken)), m_server(std::make_unique<httplib::Server>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
     // Every path and method comes here (HEAD as GET); the body has been read by then.
@@ -198,6 +209,15 @@ bool HttpService::control(const Incoming &request, const httplib::Request &req,
     QString form = QString::fromUtf8(request.body);
     form.replace('+', ' ');
     const QUrlQuery fields(form);
+    // Any local page could post a form to loopback; only who read the start line knows this.
+    const QByteArray token =
+        fields.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toUtf8();
+    if (m_controlToken.isEmpty() || token.size() != m_controlToken.size()
+        || CRYPTO_memcmp(token.constData(), m_controlToken.constData(), size_t(token.size()))
+            != 0) {
+        reply(403, "control needs the token of the start line\n");
+        return true;
+    }
     if (request.normalised == QLatin1String("__control/clear")) {
         m_faults.clear();
         reply(200, "ok\n");
@@ -216,7 +236,8 @@ void HttpService::record(const Incoming &request, const httplib::Request &req)
     QJsonObject headers;
     for (const auto &[key, value] : req.headers) {
         const QString name = QString::fromStdString(key);
-        const QString text = QString::fromStdString(value);
+        // A Referer repeats the address of a login or registration page, query included.
+        const QString text = withoutPasswords(QString::fromStdString(value));
         headers.insert(name, headers.contains(name) ? headers.value(name).toString() + ", " + text
                                                     : text);
     }
@@ -224,7 +245,7 @@ void HttpService::record(const Incoming &request, const httplib::Request &req)
         {QStringLiteral("server"), m_name},
         {QStringLiteral("method"), request.method},
         {QStringLiteral("path"), request.path},
-        {QStringLiteral("query"), request.rawQuery},
+        {QStringLiteral("query"), withoutPasswords(request.rawQuery)},
         {QStringLiteral("body"), QString::fromUtf8(request.body)},
         {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch()},
         {QStringLiteral("headers"), headers},

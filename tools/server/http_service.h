@@ -2,6 +2,7 @@
 
 #include "tools/server/exchange.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -19,16 +20,21 @@ namespace tv::server {
 class FaultTable;
 class RequestLog;
 
+// A fresh control token: 32 hex digits from the system's random source; empty on failure.
+QByteArray newControlToken();
+
 // One HTTP server (the client or the download server) on its own threads: logs each request,
 // applies injected faults, and writes the answer its site gives. Both servers share one fault
 // table, changed at run time through POST /__control/fault (prefix, spec) and
-// POST /__control/clear from loopback.
+// POST /__control/clear from loopback, each form carrying the control token as "token".
 class HttpService
 {
 public:
     using Site = std::function<Answer(const Incoming &)>;
 
-    HttpService(QString name, Site site, FaultTable &faults, RequestLog &log);
+    // controlToken: the secret a control request must carry; empty refuses every one.
+    HttpService(QString name, Site site, FaultTable &faults, RequestLog &log,
+                QByteArray controlToken);
     ~HttpService(); // stops and joins
 
     HttpService(const HttpService &) = delete;
@@ -49,6 +55,7 @@ private:
     const Site m_site;
     FaultTable &m_faults;
     RequestLog &m_log;
+    const QByteArray m_controlToken;
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
 };

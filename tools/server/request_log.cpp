@@ -2,14 +2,38 @@
 
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tv::server {
 
+QString withoutPasswords(const QString &text)
+{
+    static const QRegularExpression pass(QStringLiteral("(^|[?&;])(pass=)[^&;#\\s]*"));
+    QString redacted = text;
+    redacted.replace(pass, QStringLiteral("\\1\\2***"));
+    return redacted;
+}
+
 RequestLog::RequestLog(const QString &path)
 {
+    if (path.isEmpty())
+        return;
     // Append mode (O_APPEND): a reader may truncate the file between requests.
-    if (!path.isEmpty())
-        m_file.reset(std::fopen(QFile::encodeName(path).constData(), "a"));
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return;
+    }
+    m_file.reset(::fdopen(fd, "a"));
+    if (!m_file)
+        ::close(fd);
 }
 
 void RequestLog::append(const QJsonObject &entry)

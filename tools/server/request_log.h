@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QString>
 
 #include <cstdio>
 #include <memory>
@@ -10,10 +11,15 @@
 // a test that has its answer can already read what was sent.
 namespace tv::server {
 
+// text with the value of every "pass=" field of a query or form (at the start or after "?",
+// "&" or ";") replaced by "***", the key kept: the log must never hold a password.
+QString withoutPasswords(const QString &text);
+
 class RequestLog
 {
 public:
-    // An empty path gives a log that records nothing.
+    // An empty path gives a log that records nothing. The file is made readable by its owner
+    // only (also when it existed before), since it records what clients send.
     explicit RequestLog(const QString &path);
 
     bool isOpen() const { return bool(m_file); }

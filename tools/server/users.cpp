@@ -78,7 +78,13 @@ UserStore UserStore::load(const QString &path)
 bool UserStore::accepts(const QString &id, const QString &password) const
 {
     const auto it = m_records.constFind(id);
-    return it != m_records.cend() && passwordMatches(*it, password);
+    if (it != m_records.cend())
+        return passwordMatches(*it, password);
+    // An unknown id costs the same derivation as a known one, so the answer's time does not
+    // tell which ids exist.
+    static const QString dummy = userLine(QStringLiteral("-"), QStringLiteral("-")).section(' ', 1);
+    passwordMatches(dummy, password);
+    return false;
 }
 
 } // namespace tv::server

@@ -20,6 +20,8 @@ public:
     // Reads the users file; a missing or unreadable file gives no users.
     static UserStore load(const QString &path);
 
+    // Whether id is a user with this password. Unknown and empty ids take as long as known
+    // ones.
     bool accepts(const QString &id, const QString &password) const;
     qsizetype size() const { return m_records.size(); }
 
