@@ -5,7 +5,9 @@
 #include "player/book/frm_play.h"
 #include "player/catalog/frm_main.h"
 #include "player/content/crypt_file.h"
+#include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
+#include "platform/browser.h"
 #include "tests/catalog/book_store.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
@@ -17,11 +19,13 @@
 #include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -271,6 +275,37 @@ TEST_F(Operate, BookMadeByThePackToolOpensWithEveryPageIntact)
         ASSERT_EQ(tv::content::cryptFile(gif, folder + "/1.gif", false), tv::content::CryptResult::Done);
         EXPECT_EQ(QImage(gif).size(), QSize(932, 579));
     }
+}
+
+TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
+{
+    bool loaded = false;
+    QObject::connect(m_window.WebBrowser1(), &QWebEngineView::loadFinished,
+                     [&](bool ok) { loaded = ok; });
+    m_window.resize(1280, 800);
+    m_window.WebBrowser1()->resize(1280, 800);
+    m_window.show();
+    tv::navigatePost(*m_window.WebBrowser1(),
+                     m_env.server()->clientBase()
+                         + "/register.jsp?keynumber=demo&pass=tovi2026&clientType=0",
+                     "agentType=toviread");
+    ASSERT_TRUE(waitUntil([&] { return loaded; }, 20000));
+    // Three covers, each a picture of its own inside the page.
+    std::optional<QVariant> covers;
+    m_window.WebBrowser1()->page()->runJavaScript(
+        "Array.from(document.querySelectorAll('.book img')).filter(i => i.naturalWidth > 0).length",
+        [&](const QVariant &v) { covers = v; });
+    ASSERT_TRUE(waitUntil([&] { return covers.has_value(); }, 5000));
+    EXPECT_EQ(covers->toInt(), 3);
+    QTest::qWait(300);
+    m_window.WebBrowser1()->grab().save(artifactsDir() + "/demo-catalog.png");
+
+    QStringList list1;
+    BookWindowCloser closer([&] { list1 = m_window.List1; });
+    m_window.WebBrowser1()->page()->runJavaScript("document.querySelectorAll('.book')[1].click()");
+    ASSERT_TRUE(waitUntil([&] { return closer.shown() == 1; }, 20000));
+    EXPECT_EQ(list1, (QStringList{"1:1", "b2p01:6", "b2p02:7", "b2p03:8", "b2p04:9", "1:1"}));
+    EXPECT_EQ(m_env.server()->requestsFor("/download/sound/book2.mp3"), 1) << "its spoken title";
 }
 
 } // namespace
