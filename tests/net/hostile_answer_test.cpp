@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace {
 
 using tv::HttpRequest;
@@ -158,6 +165,61 @@ TEST(HostileAnswers, TransferReportsArrivalsAtMostEveryWholePercentOr50Ms)
     // One report per whole percent, plus one per 50 ms that passed.
     EXPECT_LE(reports, 101 + clock.elapsed() / 50 + 1);
     EXPECT_GT(reports, 0);
+}
+
+// A listener whose queue is full: connections to it are never completed.
+class FullListener
+{
+public:
+    FullListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 0);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        // Fill the queue: connections that are never accepted.
+        for (int i = 0; i < 4; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+            m_fillers.push_back(fd);
+        }
+    }
+    ~FullListener()
+    {
+        for (const int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+TEST(HostileAnswers, AConnectionThatNeverStandsEndsAfterTheConnectTimeOut)
+{
+    FullListener listener;
+    Transfer transfer;
+    transfer.setTimeouts(300, 5000);
+    QString errorText;
+    bool failed = false;
+    QObject::connect(&transfer, &Transfer::progress,
+                     [&](const QString &, Transfer::Status status, const QString &text) {
+                         if (status == Transfer::Error) {
+                             failed = true;
+                             errorText = text;
+                         }
+                     });
+    ASSERT_FALSE(transfer.start(listener.base() + "a01.tovi", "t"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed; }, 10000));
+    EXPECT_TRUE(errorText.contains("connect time-out")) << qPrintable(errorText);
 }
 
 } // namespace
