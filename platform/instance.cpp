@@ -3,6 +3,13 @@
 #include "platform/process.h"
 #include "platform/runtime.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tv {
 
 namespace {
@@ -40,9 +47,18 @@ qint64 InstanceLock::holderPid(const QString &programName)
     qint64 pid = 0;
     QString host;
     QString application;
-    if (!lock.getLockInfo(&pid, &host, &application))
+    if (!lock.getLockInfo(&pid, &host, &application) || !process::isRunning(pid))
         return 0;
-    return process::isRunning(pid) ? pid : 0;
+    // A lock file left by an ended instance still names its process id, which the system may
+    // have given to an unrelated process since. The holder keeps a file lock on it (flock) for
+    // as long as it lives: only a file lock that is taken shows a running instance.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return 0;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also releases the lock this test may have taken
+    return held ? pid : 0;
 }
 
 } // namespace tv

@@ -19,7 +19,9 @@ public:
     // running instance answers false.
     bool tryLock();
 
-    // The process id of the running instance of programName, 0 when none runs.
+    // The process id of the running instance of programName, 0 when none runs: the id the
+    // lock file records, and only while its holder keeps the lock taken, so a lock file left
+    // behind never names a process that merely got the same id.
     static qint64 holderPid(const QString &programName);
 
 private:

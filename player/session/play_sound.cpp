@@ -4,6 +4,7 @@
 #include "platform/media.h"
 #include "platform/settings.h"
 #include "platform/store.h"
+#include "player/session/content_list.h"
 
 #include <QFileInfo>
 
@@ -11,6 +12,12 @@ namespace tv {
 
 void playSound(const QString &mp3, bkDLControl &downloader, MediaPlayer &player)
 {
+    // The name comes from a page command: one that could leave the sound folder plays nothing
+    // and fetches nothing.
+    if (!content_list::isSafeFileName(mp3)) {
+        player.close();
+        return;
+    }
     const Store store = Store::current();
     const QString local = store.sound() + '/' + mp3;
     if (!QFileInfo::exists(local)) {
