@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tv::book {
@@ -22,12 +23,27 @@ int nearestIndex(int i, int count, int start, int length, int limit)
     return std::clamp(int(start + offset), 0, limit - 1);
 }
 
-void clearTo(QImage &surface, const QImage &background)
+// Restores the background outside keep, which the caller is about to cover whole (all of it
+// for an empty keep).
+void clearAround(QImage &surface, const QImage &background, const QRect &keep = {})
 {
-    if (surface.size() != background.size() || surface.format() != background.format())
+    if (surface.size() != background.size() || surface.format() != background.format()) {
         surface = background.copy();
-    else
-        std::memcpy(surface.bits(), background.constBits(), size_t(background.sizeInBytes()));
+        return;
+    }
+    const QRect inside = keep.intersected(surface.rect());
+    const size_t pixel = sizeof(quint32);
+    for (int y = 0; y < surface.height(); ++y) {
+        auto *out = reinterpret_cast<quint32 *>(surface.scanLine(y));
+        const auto *in = reinterpret_cast<const quint32 *>(background.constScanLine(y));
+        if (inside.isEmpty() || y < inside.top() || y > inside.bottom()) {
+            std::memcpy(out, in, size_t(surface.width()) * pixel);
+            continue;
+        }
+        std::memcpy(out, in, size_t(inside.left()) * pixel);
+        const int right = inside.right() + 1;
+        std::memcpy(out + right, in + right, size_t(surface.width() - right) * pixel);
+    }
 }
 
 } // namespace
@@ -91,8 +107,22 @@ void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeigh
               int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
               bool Reverse)
 {
-    if (OutWidth == 0)
+    if (OutWidth == 0 || inDC.isNull() || inHeight <= 0)
         return;
+    // Each column is a one-pixel-wide stretch copy. The columns are worked out first and then
+    // copied row by row across the sheet, which reads and writes the images along their lines
+    // instead of down them; the result is the same, as no two columns share an x.
+    struct Column
+    {
+        int x;
+        int top;
+        int height;
+        int source;
+    };
+    std::vector<Column> columns;
+    columns.reserve(size_t(std::abs(OutWidth)) + 1);
+    int first = std::numeric_limits<int>::max();
+    int last = std::numeric_limits<int>::min();
     for (int i = std::min(0, OutWidth); i <= std::max(0, OutWidth); ++i) {
         // a runs from 0 at the sheet's outer edge to 1 at the spine, kept in single precision.
         const float a = float(i) / float(OutWidth);
@@ -101,8 +131,25 @@ void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeigh
         const int xs = Reverse ? roundEven((2.0 - double(a)) * inWidth)
                                : roundEven(double(a) * inWidth);
         const int top = roundEven(outY + outYOff * double(a) - c);
-        stretchCopy(outDC, QRect(outX + i, top, 1, outStartHeight + b), inDC,
-                    QRect(xs, 0, 1, inHeight));
+        const Column column{outX + i, top, outStartHeight + b, std::clamp(xs, 0, inDC.width() - 1)};
+        if (column.height <= 0 || column.x < 0 || column.x >= outDC.width())
+            continue;
+        columns.push_back(column);
+        first = std::min(first, column.top);
+        last = std::max(last, column.top + column.height - 1);
+    }
+    first = std::max(first, 0);
+    last = std::min(last, outDC.height() - 1);
+    const int sourceHeight = std::min(inHeight, inDC.height());
+    for (int y = first; y <= last; ++y) {
+        auto *out = reinterpret_cast<quint32 *>(outDC.scanLine(y));
+        for (const Column &column : columns) {
+            const int row = y - column.top;
+            if (row < 0 || row >= column.height)
+                continue;
+            const int sy = std::min(int(qint64(row) * inHeight / column.height), sourceHeight - 1);
+            out[column.x] = reinterpret_cast<const quint32 *>(inDC.constScanLine(sy))[column.source];
+        }
     }
 }
 
@@ -110,7 +157,11 @@ void drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1
                    const QImage &Pic2, int x, int y0, bool Reverse)
 {
     const FrameValues v = frameValues(x, y0);
-    clearTo(surface, background);
+    // The two halves cover the page opening whole when both pictures are there.
+    const bool covered = !pic1.isNull() && !Pic2.isNull();
+    clearAround(surface, background,
+                covered ? QRect(kPageLeft, y0, 2 * roundEven(kPageWidth / 2.0), kPageHeight)
+                        : QRect());
     const int half = roundEven(kPageWidth / 2.0);
     if (!pic1.isNull())
         stretchCopy(surface, QRect(kPageLeft, y0, half, kPageHeight), pic1,
@@ -128,7 +179,7 @@ void drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1
 
 void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0)
 {
-    clearTo(surface, background);
+    clearAround(surface, background);
     if (!picture.isNull())
         stretchCopy(surface, QRect(kPageLeft, y0, kPageWidth, kPageHeight), picture,
                     picture.rect());
