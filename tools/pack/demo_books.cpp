@@ -164,7 +164,7 @@ void drawSpot(QPainter &painter, const QRect &area, const Spot &spot, const Stor
     painter.drawRoundedRect(card, 16, 16);
     const QRectF inner = card.adjusted(10, 8, -10, -8);
     const bool roomForPicture = !spot.figures.isEmpty() && inner.height() >= 120
-        && inner.width() >= 120;
+        && inner.width() >= 100;
     if (!roomForPicture) {
         drawFittedText(painter, inner, spot.text, 30, QColor(0x4a, 0x3b, 0x2a));
         return;
