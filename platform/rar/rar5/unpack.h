@@ -28,9 +28,6 @@ public:
     // solid continues the previous file's state.
     Result unpack(ByteSource &source, Sink &sink, std::uint64_t windowSize, bool solid);
 
-    // Bytes the window holds now (for the memory tests and the benchmark).
-    std::size_t windowBytes() const { return m_window.size(); }
-
 private:
     struct BlockHeader
     {
