@@ -12,9 +12,12 @@
 #include "player/content/archive_extractor.h"
 #include "player/session/program_values.h"
 #include "tests/book/book_fixture.h"
+#include "tests/catalog/book_store.h"
 #include "tests/support/support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,6 +361,69 @@ TEST(BookWindowScreenshots, CoverContentPageAndTurn)
     QTest::mouseClick(w.sample(1)->Label1(2), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.grab().save(dir + "/content_page.png"));
+}
+
+} // namespace
+} // namespace tv::test
+
+namespace tv::test {
+namespace {
+
+// The whole road: Operate on a demo book against the reference servers, the book window shown
+// modally over the catalog window, a page fetched on demand, and the close button back to the
+// catalog window.
+TEST(BookWindowWiring, OperateShowsTheBookAndClosingReturnsToTheCatalog)
+{
+    PlayerEnvironment env;
+    LinkRecorder link;
+    const Store store = Store::current();
+    ASSERT_TRUE(store.createFolders());
+    ASSERT_TRUE(store.createScratch());
+    ASSERT_TRUE(installExtractor());
+    frmMain catalog;
+
+    struct Seen
+    {
+        bool shown = false;
+        bool frontCover = false;
+        int lastPage = -1;
+        bool fetchedOnDemand = false;
+        bool downloadHiddenAfter = false;
+        bool pictureDecoded = false;
+    } seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *w = qobject_cast<frmPlay *>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible() || seen.shown)
+            return;
+        seen.shown = true;
+        poll.stop();
+        seen.frontCover = w->currentPage() == 0 && !w->pic1().isNull();
+        // The launcher of this test fetches nothing, so the last content page is fetched by
+        // the book window itself when the reader reaches it.
+        ShowWatcher download(w->bkDLControl1());
+        for (int page = 1; page < w->pageCount() - 1; ++page)
+            QTest::keyClick(w->txtCallKeyUp(), Qt::Key_Right);
+        seen.lastPage = w->currentPage();
+        seen.fetchedOnDemand = download.shown;
+        seen.downloadHiddenAfter = !w->bkDLControl1()->isVisible();
+        seen.pictureDecoded = !w->Pic2().isNull()
+                              && w->Pic2().pixel(466, 289) != w->Picture2()->background().pixel(486, 541);
+        QTest::mouseClick(w->imgCloseMove(), Qt::LeftButton);
+    });
+    poll.start(20);
+    catalog.Operate("1", "book1.mp3");
+
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.frontCover);
+    EXPECT_EQ(seen.lastPage, catalog.List2.size() - 2);
+    EXPECT_TRUE(seen.fetchedOnDemand);
+    EXPECT_TRUE(seen.downloadHiddenAfter);
+    EXPECT_TRUE(seen.pictureDecoded);
+    EXPECT_TRUE(link.commands().contains("stopDownload@1@@"));
+    EXPECT_TRUE(QFileInfo::exists(store.root() + "/vol.txt"));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<frmPlay *>(widget), nullptr) << "the book window is destroyed";
 }
 
 } // namespace
