@@ -51,6 +51,8 @@ echo "download server: $DOWNLOAD"
 echo "request log:     $DEMO_DIR/requests.jsonl"
 echo "drive root:      $DEMO_DIR/drive"
 echo "demo user:       demo / tovi2026"
+echo "in the catalog:  click a book; ← → turn its pages, a click on a picture reads it aloud,"
+echo "                 自动播放 (or space) reads the whole book through"
 
 if [[ -z "${DISPLAY:-}" ]]; then
   # No desktop: run on a virtual one, so the demo still goes through its whole flow.
