@@ -54,8 +54,9 @@ TEST(PassAllOrNothing, NameThatCannotBeUsedLeavesDestAsItWas)
         std::string name;
     };
     const Case cases[] = {
+        // The error quotes the name: its line break must not make stderr two lines.
         {"a name longer than a file name may be", "crafted-long-name.rar",
-         std::string(300, 'n') + ".txt"},
+         std::string(150, 'n') + "\n" + std::string(150, 'n') + ".txt"},
         {"a name that is not UTF-8", "crafted-latin1-name.rar", "caf\xe9.txt"},
     };
     for (const Case &c : cases) {
@@ -73,6 +74,7 @@ TEST(PassAllOrNothing, NameThatCannotBeUsedLeavesDestAsItWas)
 
         const PassRun fresh = runPass(archive, root.path() + "/out/", "");
         EXPECT_EQ(fresh.exitCode, 1) << qPrintable(fresh.stderrText);
+        EXPECT_EQ(fresh.stderrText.count('\n'), 1) << qPrintable(fresh.stderrText);
         const PassRun existing = runPass(archive, kept, "");
         EXPECT_EQ(existing.exitCode, 1) << qPrintable(existing.stderrText);
         EXPECT_EQ(treeOf(root.path()), before) << "dest was changed or created";

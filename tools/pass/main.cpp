@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -21,7 +23,11 @@ int main(int argc, char **argv)
     const tv::pass::ExtractResult result = tv::pass::extractFlat(
         line->archive.toStdString(), line->dest.toStdString(), line->password.toStdString());
     if (!result.ok) {
-        std::fprintf(stderr, "toviread-pass: %s\n", result.message.c_str());
+        // One line, whatever the names quoted in it hold.
+        std::string message = result.message;
+        std::replace_if(message.begin(), message.end(),
+                        [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
+        std::fprintf(stderr, "toviread-pass: %s\n", message.c_str());
         return 1;
     }
     return 0;
