@@ -4,6 +4,7 @@
 #include "platform/rar/rar4/file_name.h"
 #include "platform/rar/rar4/filters29.h"
 #include "platform/rar/rar4/huffman.h"
+#include "platform/rar/rar4/key29.h"
 #include "platform/rar/rar4/sha1.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,22 @@ TEST(Rar4Sha1, RewritingTouchesOnlyBlocksHashedInPlace)
     EXPECT_TRUE(std::equal(input.begin(), input.begin() + 54, original.begin()));
     EXPECT_FALSE(std::equal(input.begin() + 54, input.begin() + 118, original.begin() + 54));
     EXPECT_TRUE(std::equal(input.begin() + 118, input.end(), original.begin() + 118));
+}
+
+// Every distinct salt costs a slow derivation: one archive gets a bounded number of them, and
+// salts already derived cost nothing more.
+TEST(Rar4Key29Cache, DistinctSaltsAreBudgeted)
+{
+    Key29Cache cache("password", 2);
+    const Salt first{1, 2, 3, 4, 5, 6, 7, 8};
+    const Salt second{8, 7, 6, 5, 4, 3, 2, 1};
+    const Key29 *key = cache.get(&first);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(cache.get(&first), key);
+    EXPECT_NE(cache.get(nullptr), nullptr); // no salt is a key of its own
+    EXPECT_EQ(cache.get(&second), nullptr);
+    EXPECT_EQ(cache.get(&first), key);
+    EXPECT_EQ(Key29Cache("password").get(&second)->key, deriveKey29("password", &second).key);
 }
 
 } // namespace

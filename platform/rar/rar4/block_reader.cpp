@@ -35,8 +35,10 @@ BlockReader::Result BlockReader::read(RawBlock &block, std::uint64_t &dataOffset
             return Result::End;
         if (!m_file.readExact(salt.data(), salt.size()) || !m_file.readExact(first.data(), first.size()))
             return Result::Damaged;
-        const Key29 &key = m_keys.get(&salt);
-        AesCbc cipher(AesCbc::Direction::Decrypt, key.key, key.iv);
+        const Key29 *key = m_keys.get(&salt);
+        if (!key)
+            return Result::TooManyKeys;
+        AesCbc cipher(AesCbc::Direction::Decrypt, key->key, key->iv);
         if (!cipher.valid() || !cipher.update(first.data(), first.data(), first.size()))
             return Result::Damaged;
         if (!parsePrefix(first, block, size))

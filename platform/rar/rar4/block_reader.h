@@ -19,6 +19,7 @@ public:
         End,      // no further block in the file
         Damaged,  // a header is cut short or impossible
         BadCrc,   // a header's CRC does not match
+        TooManyKeys, // headers with more distinct salts than one archive may use
     };
 
     BlockReader(FileInput &file, Key29Cache &keys) : m_file(file), m_keys(keys) {}

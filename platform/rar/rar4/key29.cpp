@@ -43,13 +43,16 @@ Key29 deriveKey29(const std::string &password, const Salt *salt)
     return result;
 }
 
-const Key29 &Key29Cache::get(const Salt *salt)
+const Key29 *Key29Cache::get(const Salt *salt)
 {
     const std::pair<bool, Salt> id{salt != nullptr, salt != nullptr ? *salt : Salt{}};
     auto it = m_keys.find(id);
-    if (it == m_keys.end())
+    if (it == m_keys.end()) {
+        if (m_keys.size() >= m_maxKeys)
+            return nullptr;
         it = m_keys.emplace(id, deriveKey29(m_password, salt)).first;
-    return it->second;
+    }
+    return &it->second;
 }
 
 } // namespace tv::rar

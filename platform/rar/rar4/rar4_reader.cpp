@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::array<std::uint8_t, 7> kSignature = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x00};
 constexpr std::array<std::uint8_t, 4> kSignature14 = {'R', 'E', '~', '^'}; // RAR 1.4
+constexpr const char *kTooManyKeys = "the archive asks for more key derivations than allowed";
 
 class Rar4Reader final : public ArchiveReader
 {
@@ -104,6 +105,7 @@ bool Rar4Reader::open(const std::string &path)
         return true;
     case BlockReader::Result::BadCrc:
         return fail(Error::BadPassword, "wrong password for the archive's encrypted headers");
+    case BlockReader::Result::TooManyKeys: // not with the first header
     case BlockReader::Result::Damaged:
         break;
     }
@@ -127,6 +129,8 @@ bool Rar4Reader::readBlock(RawBlock &block, std::uint64_t &dataOffset)
         return false;
     case BlockReader::Result::BadCrc:
         return fail(Error::Format, "a header's checksum does not match: the archive is damaged");
+    case BlockReader::Result::TooManyKeys:
+        return fail(Error::Unsupported, kTooManyKeys);
     case BlockReader::Result::Damaged:
         break;
     }
@@ -240,8 +244,10 @@ bool Rar4Reader::unpack(Sink *sink)
             return fail(Error::Unsupported,
                         header.name + (header.unpVersion < 20 ? ": RAR 1.5 encryption" : ": RAR 2.0 encryption")
                             + " is not supported");
-        const Key29 &key = m_keys.get(header.salt ? &*header.salt : nullptr);
-        cipher.emplace(AesCbc::Direction::Decrypt, key.key, key.iv);
+        const Key29 *key = m_keys.get(header.salt ? &*header.salt : nullptr);
+        if (!key)
+            return fail(Error::Unsupported, kTooManyKeys);
+        cipher.emplace(AesCbc::Direction::Decrypt, key->key, key->iv);
         if (!cipher->valid())
             return fail(Error::Format, "cannot set up AES");
     }
