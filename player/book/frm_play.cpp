@@ -245,7 +245,6 @@ void frmPlay::resizeEvent(QResizeEvent *event)
 
 void frmPlay::layOut()
 {
-    m_picture2->move(m_picture2->x(), kBookAreaTop);
     m_x0 = book::roundEven((width() - book::kPageWidth) / 2.0);
     m_y0 = book::roundEven(double(m_picture2->height()) - book::kPageHeight - kFrameBottomMargin);
     m_picture2->move(m_x0 - kBookAreaOffset, kBookAreaTop);

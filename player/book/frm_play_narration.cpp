@@ -114,6 +114,8 @@ void frmPlay::switchClicked()
 
 void frmPlay::watchPacing()
 {
+    if (m_unloaded)
+        return;
     enable(m_timer1);
     m_timer2->stop();
 }
@@ -121,6 +123,8 @@ void frmPlay::watchPacing()
 void frmPlay::startNarration()
 {
     m_timer1->stop();
+    if (m_unloaded)
+        return;
     continuePlay();
 }
 
@@ -138,7 +142,7 @@ void frmPlay::continuePlay()
 
 void frmPlay::onPlayStateChange(int newState)
 {
-    if (newState != MediaPlayer::MediaEnded)
+    if (newState != MediaPlayer::MediaEnded || m_unloaded)
         return;
     if (m_autoPlay > 0 && !m_list1.isEmpty()) {
         m_player->close();
@@ -152,13 +156,17 @@ void frmPlay::onPlayStateChange(int newState)
         m_timer1->stop();
         R2L();
         wait::sleepMs(kPauseAfterTurnMs);
-        enable(m_timer1);
+        // The window may have been closed while the turn ran events.
+        if (!m_unloaded)
+            enable(m_timer1);
     }
 }
 
 void frmPlay::extractionPass()
 {
     m_timer3->stop();
+    if (m_unloaded)
+        return;
     m_catalog.extractor().unRARList(programValues().currentContentList, m_timer3);
 }
 

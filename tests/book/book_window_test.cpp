@@ -260,15 +260,22 @@ TEST(BookWindowClose, EmptiesTheScratchFolderKeepsTheVolumeAndTellsTheLauncher)
         SCOPED_TRACE(turned);
         BookFixture book(kBook);
         frmPlay &w = book.open();
-        if (turned)
+        if (turned) {
             w.R2L();
+            // Auto-play waiting for its next narration: closing ends its pacing too.
+            QTest::mouseClick(w.mm_checkbox1(), Qt::LeftButton, {}, QPoint(10, 8));
+            ASSERT_TRUE(w.Timer2()->isActive());
+        }
         w.volumeControl()->setValue(35);
         QTest::mouseClick(w.imgCloseMove(), Qt::LeftButton);
         EXPECT_TRUE(w.isUnloaded());
         EXPECT_FALSE(w.isVisible());
         EXPECT_TRUE(book.catalog().extractor().isStop);
         EXPECT_EQ(w.autoPlay(), 0);
+        EXPECT_FALSE(w.Timer1()->isActive());
+        EXPECT_FALSE(w.Timer2()->isActive());
         EXPECT_FALSE(w.Timer3()->isActive());
+        EXPECT_TRUE(w.WindowsMediaPlayer1()->url().isEmpty());
         EXPECT_TRUE(QDir(Store::current().scratch()).entryList(QDir::Files).isEmpty());
         EXPECT_EQ(readFile(Store::current().root() + "/vol.txt").trimmed(), "35");
         EXPECT_TRUE(book.link().commands().contains("stopDownload@1@@"));
@@ -407,8 +414,8 @@ TEST(BookWindowWiring, OperateShowsTheBookAndClosingReturnsToTheCatalog)
         seen.lastPage = w->currentPage();
         seen.fetchedOnDemand = download.shown;
         seen.downloadHiddenAfter = !w->bkDLControl1()->isVisible();
-        seen.pictureDecoded = !w->Pic2().isNull()
-                              && w->Pic2().pixel(466, 289) != w->Picture2()->background().pixel(486, 541);
+        const QRgb paper = w->Picture2()->background().pixel(486, w->y0() + 289);
+        seen.pictureDecoded = !w->Pic2().isNull() && w->Pic2().pixel(466, 289) != paper;
         QTest::mouseClick(w->imgCloseMove(), Qt::LeftButton);
     });
     poll.start(20);
