@@ -166,12 +166,13 @@ TEST(PassAllOrNothing, DestThatIsASymbolicLinkIsRefused)
 TEST(PassLimits, StatedWindowCostsOnlyTheMemoryTheDataUses)
 {
     // A few bytes compressed with a stated dictionary of 1 GB, in the two cases where the
-    // file's size does not bound the window: size unknown, and a solid stream.
+    // file's size does not bound the window: size unknown, and a solid stream. RAR 5 writers
+    // go no further than 1 GB: 2 GB is refused.
     const std::vector<std::uint8_t> plain = bytesOf("a small file in a huge window");
-    auto compressed = [&](bool unknownSize, bool solid) {
+    auto compressed = [&](std::uint64_t dictionaryBits, bool unknownSize, bool solid) {
         Rar5File file("small.txt", plain);
         file.stream = literalStream(plain);
-        file.compression = rar5Compression(1, 13, solid); // 128 KB << 13: 1 GB
+        file.compression = rar5Compression(1, dictionaryBits, solid); // 128 KB << bits
         file.unknownSize = unknownSize;
         return file;
     };
@@ -181,12 +182,13 @@ TEST(PassLimits, StatedWindowCostsOnlyTheMemoryTheDataUses)
         const char *archive;
         Rar5File file;
         bool solid;
+        bool ok;
     };
     const Case cases[] = {
-        {"size unknown", "crafted-window-unknown-size.rar",
-         compressed(true, false), false},
-        {"solid", "crafted-window-solid.rar",
-         compressed(false, true), true},
+        {"1 GB, size unknown", "crafted-window-unknown-size.rar", compressed(13, true, false),
+         false, true},
+        {"1 GB, solid", "crafted-window-solid.rar", compressed(13, false, true), true, true},
+        {"2 GB", "crafted-window-2gb.rar", compressed(14, true, false), false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,10 +198,10 @@ TEST(PassLimits, StatedWindowCostsOnlyTheMemoryTheDataUses)
         const ChildRun run = runChild({(binDir() + "/toviread-pass").toStdString(), "e", "-O+",
                                        "-hp", archive.toStdString(),
                                        (root.path() + "/out/").toStdString()});
-        EXPECT_TRUE(run.ok);
+        EXPECT_EQ(run.exitCode, c.ok ? 0 : 1);
         // The program itself takes a few tens of MB; the stated window alone would be 1 GB.
         EXPECT_LT(run.peakKb, 400 * 1024);
-        EXPECT_EQ(fileBytes(root.path() + "/out/small.txt"), toBytes(plain));
+        EXPECT_EQ(fileBytes(root.path() + "/out/small.txt"), c.ok ? toBytes(plain) : QByteArray());
     }
 }
 
