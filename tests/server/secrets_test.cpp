@@ -79,7 +79,7 @@ int modeOf(const QString &path)
 
 TEST_F(SecretsTest, RequestLogKeepsThePathsButNoPassword)
 {
-    const QByteArray secret = "s3cret@%&x";
+    const QByteArray secret = "s3cret@%&x #y";
     const QByteArray encoded = QUrl::toPercentEncoding(QString::fromLatin1(secret));
     const QString base = m_server->clientBase();
     EXPECT_EQ(login("demo", QString::fromLatin1(secret)), "0");
@@ -105,8 +105,8 @@ TEST_F(SecretsTest, RequestLogKeepsThePathsButNoPassword)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     EXPECT_TRUE(text.contains("register.jsp?keynumber=demo&pass=***\"")) << text.constData();
-    EXPECT_FALSE(text.contains("s3cret"));
-    EXPECT_FALSE(text.contains(encoded));
+    for (const QByteArray part : {"s3cret", "x #y", "x%20%23y", "%26x"})
+        EXPECT_FALSE(text.contains(part)) << part.constData();
     EXPECT_EQ(modeOf(m_server->logPath()), 0600);
 }
 

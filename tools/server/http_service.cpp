@@ -237,7 +237,7 @@ void HttpService::record(const Incoming &request, const httplib::Request &req)
     for (const auto &[key, value] : req.headers) {
         const QString name = QString::fromStdString(key);
         // A Referer repeats the address of a login or registration page, query included.
-        const QString text = withoutPasswords(QString::fromStdString(value));
+        const QString text = headerWithoutPasswords(QString::fromStdString(value));
         headers.insert(name, headers.contains(name) ? headers.value(name).toString() + ", " + text
                                                     : text);
     }

@@ -10,12 +10,18 @@
 
 namespace tv::server {
 
-QString withoutPasswords(const QString &text)
+QString withoutPasswords(const QString &rawQuery)
 {
-    static const QRegularExpression pass(QStringLiteral("(^|[?&;])(pass=)[^&;#\\s]*"));
-    QString redacted = text;
-    redacted.replace(pass, QStringLiteral("\\1\\2***"));
-    return redacted;
+    static const QRegularExpression pass(QStringLiteral("(^|[&;])pass=[^&;]*"));
+    QString redacted = rawQuery;
+    return redacted.replace(pass, QStringLiteral("\\1pass=***"));
+}
+
+QString headerWithoutPasswords(const QString &value)
+{
+    static const QRegularExpression pass(QStringLiteral("([?&;])pass=.*"));
+    QString redacted = value;
+    return redacted.replace(pass, QStringLiteral("\\1pass=***"));
 }
 
 RequestLog::RequestLog(const QString &path)

@@ -11,9 +11,12 @@
 // a test that has its answer can already read what was sent.
 namespace tv::server {
 
-// text with the value of every "pass=" field of a query or form (at the start or after "?",
-// "&" or ";") replaced by "***", the key kept: the log must never hold a password.
-QString withoutPasswords(const QString &text);
+// The log must never hold a password. withoutPasswords gives a raw (still encoded) query with
+// the value of every "pass=" field (at the start or after "&" or ";") replaced by "***", the
+// key kept. A header value may be decoded already, so a "&" in it may belong to the password:
+// there everything after "pass=" goes.
+QString withoutPasswords(const QString &rawQuery);
+QString headerWithoutPasswords(const QString &value);
 
 class RequestLog
 {
