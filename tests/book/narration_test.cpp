@@ -114,7 +114,8 @@ TEST(Narration, WithAutoPlayOffTheEndOfASoundChangesNothing)
 }
 
 // Auto-play from the front cover through a five-spot page, off during its third narration and
-// on again, then a one-spot page that turns right after its narration, to the back cover.
+// on again, off and on in the pause after the fourth, then a one-spot page that turns right
+// after its narration, to the back cover.
 TEST(Narration, AutoPlayReadsTheBookAndResumesTheInterruptedHotSpot)
 {
     BookFixture book({{"p01", 2, 0xffc03030}, {"p02", 7, 0xff30c030}});
@@ -137,6 +138,13 @@ TEST(Narration, AutoPlayReadsTheBookAndResumesTheInterruptedHotSpot)
     QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
     EXPECT_EQ(w.narrationCounter(), 2);
 
+    clickSwitch(w);
+    // Off and on again in the pause after the fourth narration: nothing was interrupted, so
+    // the fifth follows.
+    ASSERT_TRUE(waitUntil([&] { return w.List1().size() == 1; }, 20000));
+    ASSERT_EQ(log.entries.size(), 5);
+    clickSwitch(w);
+    EXPECT_EQ(w.narrationCounter(), 4);
     clickSwitch(w);
     ASSERT_TRUE(waitUntil([&] { return w.currentPage() == 3; }, 40000));
     EXPECT_EQ(log.entries, narrations(1, {0, 1, 2, 2, 3, 4}) + narrations(2, {0}));
