@@ -77,13 +77,6 @@ QStringList treeOf(const QString &dir)
     return paths;
 }
 
-bool HashSink::write(const std::uint8_t *data, std::size_t size)
-{
-    m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(data), qsizetype(size)));
-    m_size += size;
-    return true;
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);

@@ -3,6 +3,7 @@
 // Helpers of the RAR tests: running the extractor and looking at what it left.
 
 #include "platform/rar/archive.h"
+#include "tests/rar/hash_sink.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -40,19 +41,6 @@ QMap<QString, FileFacts> folderFacts(const QString &dir);
 
 // Everything under dir, recursively, as relative paths.
 QStringList treeOf(const QString &dir);
-
-// Takes unpacked data and keeps only its SHA-256 and size.
-class HashSink final : public rar::Sink
-{
-public:
-    bool write(const std::uint8_t *data, std::size_t size) override;
-    QByteArray sha256() const { return m_hash.result(); }
-    std::size_t size() const { return m_size; }
-
-private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-    std::size_t m_size = 0;
-};
 
 QByteArray fileBytes(const QString &path);
 void writeBytes(const QString &path, const QByteArray &bytes);

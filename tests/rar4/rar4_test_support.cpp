@@ -3,6 +3,7 @@
 #include "platform/rar/crc32.h"
 #include "platform/rar/rar4/block_header.h"
 #include "platform/rar/rar4/rar4_reader.h"
+#include "tests/rar/hash_sink.h"
 #include "tests/support/support.h"
 
 #include <QCryptographicHash>
@@ -14,24 +15,6 @@
 namespace tv::test {
 
 namespace {
-
-class HashSink final : public rar::Sink
-{
-public:
-    bool write(const std::uint8_t *data, std::size_t size) override
-    {
-        m_hash.addData(QByteArrayView(reinterpret_cast<const char *>(data),
-                                      static_cast<qsizetype>(size)));
-        m_size += size;
-        return true;
-    }
-    std::uint64_t size() const { return m_size; }
-    std::string hex() const { return m_hash.result().toHex().toStdString(); }
-
-private:
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
-    std::uint64_t m_size = 0;
-};
 
 bool hasRar4Signature(const QString &path)
 {
@@ -85,7 +68,7 @@ ReadResult readArchive(const std::string &path, const std::string &password)
         HashSink sink;
         if (!reader->extract(sink))
             break;
-        result.files.push_back({info.name, sink.size(), sink.hex()});
+        result.files.push_back({info.name, sink.size(), sink.sha256().toHex().toStdString()});
     }
     result.error = reader->error();
     result.errorText = reader->errorText();
