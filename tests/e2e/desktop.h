@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The desktop as a person meets it, driven from outside the programs under test: xdotool for
+// windows, the mouse and the keyboard, the X root window for screenshots, /proc for processes.
+namespace tv::test::e2e {
+
+// The result of a helper program run to its end.
+struct ToolRun
+{
+    int exitCode = -1; // -1: did not start or did not end in time
+    QByteArray out;
+};
+
+// Runs program with args and waits at most timeoutMs for it to end.
+ToolRun runTool(const QString &program, const QStringList &args, int timeoutMs = 10000);
+
+// Runs events until condition holds or ms have passed; whether it holds.
+bool waitUntil(const std::function<bool()> &condition, int ms);
+
+// One top-level window on the screen.
+struct ScreenWindow
+{
+    QString id;
+    QRect geometry;
+};
+
+// The visible windows of a process (by _NET_WM_PID), largest first.
+QList<ScreenWindow> visibleWindows(qint64 pid);
+
+// Mouse and keyboard through the X test extension. Without a window manager the keyboard
+// follows the pointer, so key and type go to the window under the pointer.
+bool moveMouse(QPoint at);
+bool click(QPoint at);
+bool key(const QString &keyName); // "Right", "Return", "space"
+bool typeText(const QString &text);
+
+// The whole X screen.
+QImage grabScreen();
+
+// The processes whose program file is path (as /proc/PID/exe shows it).
+QList<qint64> processesOf(const QString &path);
+bool isRunning(qint64 pid);
+// The peak resident memory of a running process in KiB (VmHWM), or -1.
+qint64 peakResidentKiB(qint64 pid);
+
+// The share of pixels in area of two pictures that differ by more than a small tolerance,
+// 0.0 to 1.0.
+double differingShare(const QImage &a, const QImage &b, const QRect &area);
+// Whether nine tenths of area are one colour (each channel within tolerance).
+bool isMostlyColour(const QImage &image, const QRect &area, QRgb colour, int tolerance = 24);
+
+} // namespace tv::test::e2e

@@ -1,0 +1,371 @@
+#include "tests/e2e/product_fixture.h"
+
+#include "player/content/page_templates.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+
+namespace tv::test::e2e {
+
+namespace {
+
+// The headless screen (scripts/headless.sh) and the book window's fixed layout on it: the
+// spread is centred, its top 172 pixels below the window's top.
+constexpr QSize kScreen{1280, 800};
+constexpr QRect kSpread{175, 172, 932, 578};
+// The catalog page's background (the demo's register page).
+constexpr QRgb kCatalogBackground = 0xfff8e7;
+// The close buttons: the book window's, right in its toolbar, and the catalog window's.
+constexpr QPoint kBookClose{1269, 9};
+constexpr QPoint kCatalogClose{1267, 7};
+// The book window's auto-play switch, left in its toolbar.
+constexpr QPoint kAutoPlaySwitch{170, 16};
+// The shelf's book links on the demo catalog page, at the 1280 x 800 screen: 220 pixels wide
+// cards, 28 apart, starting at the page margin; the covers' middle.
+constexpr int kShelfLeft = 40;
+constexpr int kShelfCardStep = 248;
+constexpr int kShelfCoverMiddle = 330;
+
+QString runToolText(const QString &program, const QStringList &args,
+                    const QProcessEnvironment &env, int timeoutMs, QString *error)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(program, args);
+    if (!tool.waitForFinished(timeoutMs) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        *error = program + " " + args.join(' ') + " failed: "
+            + QString::fromLocal8Bit(tool.readAllStandardError());
+        return {};
+    }
+    return QString::fromLocal8Bit(tool.readAllStandardOutput());
+}
+
+QString testName()
+{
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+}
+
+bool copyFile(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+
+} // namespace
+
+void ProductTest::SetUp()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no display: run under scripts/headless.sh (scripts/test.sh does)";
+    for (const char *tool : {"xdotool", "parec", "pactl", "pulseaudio"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    ASSERT_TRUE(m_root.isValid());
+    ASSERT_TRUE(m_data.error().isEmpty()) << qPrintable(m_data.error());
+    const QString run = m_root.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(run));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QDir().mkpath(m_root.path() + "/home"));
+
+    m_artifacts = artifactsDir() + "/e2e/" + testName();
+    QDir(m_artifacts).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(m_artifacts));
+
+    m_sound = std::make_unique<SoundServer>();
+    ASSERT_TRUE(m_sound->error().isEmpty()) << qPrintable(m_sound->error());
+}
+
+void ProductTest::TearDown()
+{
+    if (HasFailure())
+        screenshot(QStringLiteral("at-failure"));
+    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
+        m_launcher->kill();
+        m_launcher->waitForFinished(5000);
+    }
+    // The players this test's launchers started: only those run the drive's program file.
+    for (qint64 pid : processesOf(installedPlayer()))
+        ::kill(pid_t(pid), SIGKILL);
+    if (HasFailure())
+        keepLogs();
+}
+
+void ProductTest::keepLogs()
+{
+    copyFile(m_root.path() + "/launcher.log", m_artifacts + "/launcher-and-player.log");
+    if (m_server)
+        copyFile(m_server->logPath(), m_artifacts + "/requests.jsonl");
+}
+
+void ProductTest::servePrograms(const QString &player, const QString &extractor)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QString error;
+    const QString pack = binDir() + "/toviread-pack";
+    const QString keys = runToolText(pack, {"keygen"}, env, 20000, &error);
+    ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    static const QRegularExpression line(QStringLiteral("^(private|public) ([0-9a-f]+)$"),
+                                         QRegularExpression::MultilineOption);
+    QString privateKey;
+    for (auto it = line.globalMatch(keys); it.hasNext();) {
+        const auto match = it.next();
+        (match.captured(1) == "private" ? privateKey : m_publicKey) = match.captured(2);
+    }
+    ASSERT_FALSE(privateKey.isEmpty());
+    ASSERT_FALSE(m_publicKey.isEmpty());
+    // The key goes to the tool in its environment, never on its command line.
+    env.insert("TOVIREAD_SIGNING_KEY", privateKey);
+    const QString common = m_data.path() + "/download/common/";
+    ASSERT_TRUE(QDir().mkpath(common));
+    for (const auto &[program, name] : {std::pair{player, QStringLiteral("toviread.dll")},
+                                        std::pair{extractor, QStringLiteral("pass.dll")}}) {
+        ASSERT_TRUE(copyFile(program, common + name)) << qPrintable(program);
+        runToolText(pack, {"sign", common + name, name}, env, 20000, &error);
+        ASSERT_TRUE(error.isEmpty()) << qPrintable(error);
+    }
+}
+
+void ProductTest::startServer(const QStringList &extraArgs)
+{
+    m_server = std::make_unique<ReferenceServer>(m_data.path(), extraArgs);
+    ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
+}
+
+void ProductTest::writeSettings(const QString &downloadBase)
+{
+    m_downloadBase = downloadBase.isEmpty() ? m_server->downloadBase() : downloadBase;
+    QFile ini(m_root.path() + "/toviread.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[General]\nClientServer=%1\nDownloadServer=%2\nDrive=%3\n"
+                             "UpdateKey=%4\n")
+                  .arg(m_server->clientBase(), m_downloadBase, drive(), m_publicKey)
+                  .toUtf8());
+}
+
+void ProductTest::prepareProduct()
+{
+    ASSERT_NO_FATAL_FAILURE(
+        servePrograms(binDir() + "/toviread-player", binDir() + "/toviread-pass"));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(writeSettings());
+}
+
+QProcessEnvironment ProductTest::productEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Only the settings file speaks: no setting of the test's own environment leaks in.
+    for (const QString &name : env.keys()) {
+        if (name.startsWith("TOVIREAD_"))
+            env.remove(name);
+    }
+    env.insert("TOVIREAD_CONFIG", m_root.path() + "/toviread.ini");
+    env.insert("XDG_RUNTIME_DIR", m_root.path() + "/run");
+    env.insert("HOME", m_root.path() + "/home");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("PULSE_SERVER", m_sound->address());
+    env.remove("PULSE_SINK");
+    env.remove("QT_QPA_PLATFORM");
+    return env;
+}
+
+QProcess &ProductTest::startLauncher(const QString &program)
+{
+    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
+        m_launcher->kill();
+        m_launcher->waitForFinished(5000);
+    }
+    m_launcher = std::make_unique<QProcess>();
+    m_launcher->setProcessEnvironment(productEnvironment());
+    // The player inherits the launcher's output, so one log holds both.
+    m_launcher->setProcessChannelMode(QProcess::MergedChannels);
+    m_launcher->setStandardOutputFile(m_root.path() + "/launcher.log", QIODevice::Append);
+    m_launcher->start(program.isEmpty() ? binDir() + "/toviread" : program, {});
+    EXPECT_TRUE(m_launcher->waitForStarted(10000)) << qPrintable(m_launcher->errorString());
+    m_playerPid = 0;
+    return *m_launcher;
+}
+
+qint64 ProductTest::waitForPlayer(int ms)
+{
+    waitUntil(
+        [&] {
+            const QList<qint64> players = processesOf(installedPlayer());
+            m_playerPid = players.isEmpty() ? 0 : players.constLast();
+            return m_playerPid != 0;
+        },
+        ms);
+    return m_playerPid;
+}
+
+ScreenWindow ProductTest::waitForWindow(const std::function<bool(const ScreenWindow &)> &accept,
+                                        int ms)
+{
+    ScreenWindow found;
+    waitUntil(
+        [&] {
+            for (const ScreenWindow &window : visibleWindows(m_playerPid)) {
+                if (accept(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+void ProductTest::logInAsDemoUser()
+{
+    ASSERT_NE(waitForPlayer(), 0) << "the launcher did not start the player";
+    // The login window: 297 x 237 pixels, centred.
+    const ScreenWindow login = waitForWindow(
+        [](const ScreenWindow &w) { return w.geometry.size() == QSize(297, 237); }, 30000);
+    ASSERT_FALSE(login.id.isEmpty()) << "no login window";
+    screenshot(QStringLiteral("login-window"));
+    // The user id field (the window gives it the focus); then the password field.
+    const QPoint userField = login.geometry.topLeft() + QPoint(170, 131);
+    ASSERT_TRUE(click(userField));
+    ASSERT_TRUE(typeText(QString::fromLatin1(kDemoUser)));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(typeText(QString::fromLatin1(kDemoPassword)));
+    screenshot(QStringLiteral("login-typed"));
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/register.jsp").isEmpty(); }, 20000))
+        << "the login did not load the catalog";
+    ASSERT_TRUE(waitForCatalogPage()) << "the catalog page was not painted";
+    screenshot(QStringLiteral("catalog"));
+}
+
+bool ProductTest::waitForCatalogPage(int ms)
+{
+    return waitUntil(
+        [&] {
+            const QImage screen = grabScreen();
+            return screen.size() == kScreen
+                && isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4)
+                && isMostlyColour(screen, QRect(0, 770, kScreen.width(), 30), kCatalogBackground,
+                                  4);
+        },
+        ms);
+}
+
+void ProductTest::clickBookLink(int book)
+{
+    const QPoint cover(kShelfLeft + 110 + (book - 1) * kShelfCardStep, kShelfCoverMiddle);
+    ASSERT_TRUE(click(cover));
+}
+
+bool ProductTest::waitForBookWindow(int ms)
+{
+    return waitUntil(
+        [&] {
+            const QImage screen = grabScreen();
+            // Black around the book frame, and no longer the catalog's page.
+            return screen.size() == kScreen
+                && isMostlyColour(screen, QRect(0, 760, 60, 40), qRgb(0, 0, 0))
+                && !isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4);
+        },
+        ms);
+}
+
+QImage ProductTest::screenshot(const QString &step)
+{
+    const QImage screen = grabScreen();
+    if (!m_artifacts.isEmpty() && !screen.isNull())
+        screen.save(m_artifacts + '/' + step + ".png");
+    return screen;
+}
+
+QList<LoggedRequest> ProductTest::requestsTo(const QString &path) const
+{
+    static const QRegularExpression slashes(QStringLiteral("/{2,}"));
+    QString wanted = path;
+    wanted.replace(slashes, "/");
+    QList<LoggedRequest> found;
+    if (!m_server)
+        return found;
+    for (const LoggedRequest &r : m_server->requests()) {
+        QString got = r.path;
+        if (got.replace(slashes, "/") == wanted)
+            found << r;
+    }
+    return found;
+}
+
+int ProductTest::sendLink(const QString &command)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(productEnvironment());
+    tool.start(binDir() + "/toviread-link", {command});
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return -1;
+    }
+    return tool.exitCode();
+}
+
+QRect ProductTest::spreadArea()
+{
+    return kSpread;
+}
+
+QPoint ProductTest::hotSpotCentre(int templateNumber, int spot)
+{
+    const QList<templates::HotSpot> spots = templates::hotSpots(templateNumber);
+    if (spot < 0 || spot >= spots.size())
+        return {};
+    return kSpread.topLeft() + spots.at(spot).label.center();
+}
+
+QPoint ProductTest::bookCloseButton()
+{
+    return kBookClose;
+}
+
+QPoint ProductTest::autoPlaySwitch()
+{
+    return kAutoPlaySwitch;
+}
+
+QPoint ProductTest::catalogCloseButton()
+{
+    return kCatalogClose;
+}
+
+QStringList ProductTest::leftoverFiles() const
+{
+    // QSaveFile and QTemporaryFile stage beside the target under NAME.XXXXXX; the launcher
+    // installs through .update-XXXXXX, the extractor through .NAME.pass-XXXXXX; only the
+    // scratch folder's hiding list is a hidden file of its own.
+    static const QRegularExpression staged(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QStringList found;
+    QDirIterator it(drive(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString name = entry.fileName();
+        const QString relative = QDir(drive()).relativeFilePath(entry.filePath());
+        const bool hidden = name.startsWith(QLatin1Char('.')) && relative != ".hidden";
+        const bool besideTarget = staged.match(name).hasMatch() && name.size() > 7
+            && QFileInfo::exists(entry.path() + '/' + name.chopped(7));
+        if (hidden || besideTarget || name.endsWith('~'))
+            found << relative;
+    }
+    return found;
+}
+
+} // namespace tv::test::e2e

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/sound_server.h"
+#include "tests/support/reference_server.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "tests/support/qt_printing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tv::test::e2e {
+
+// The product as a user meets it, in real processes only: a temporary drive root, a data folder
+// written by `toviread-pack demo`, the built player and extractor served as
+// download/common/toviread.dll and pass.dll with signatures of a key made for the test, the
+// reference server, a settings file, and the launcher started the way a person starts it. The
+// test drives it from outside (xdotool, the link, the request log, the sound on a sound server
+// of its own) and keeps screenshots of its steps in build/artifacts/e2e/<test>/; a failing test
+// leaves the launcher's, the player's and the servers' logs there too.
+class ProductTest : public testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The data folder, and where the launcher keeps its store.
+    DataFolder &data() { return m_data; }
+    QString drive() const { return m_root.path() + "/drive"; }
+    QString storeRoot() const { return drive() + "/toviread"; }
+    QString scratch() const { return drive() + "/temp_tovi"; }
+    QString installedPlayer() const { return storeRoot() + "/toviread.dll"; }
+    ReferenceServer &server() const { return *m_server; }
+    SoundServer &sound() { return *m_sound; }
+
+    // Serves the two program files, each signed under the name it is installed as, with a key
+    // made for this test.
+    void servePrograms(const QString &player, const QString &extractor);
+    // Starts the reference server over the data folder.
+    void startServer(const QStringList &extraArgs = {});
+    // Writes the settings file the programs read (TOVIREAD_CONFIG): the reference client
+    // server, downloadBase (the reference download server when empty), the drive root and the
+    // update key.
+    void writeSettings(const QString &downloadBase = {});
+    // Everything above with the built programs: the usual start of a story.
+    void prepareProduct();
+
+    // Starts the launcher program as a person does; it runs until it ends or the test ends.
+    QProcess &startLauncher(const QString &program = {});
+    QProcess &launcher() { return *m_launcher; }
+    // Waits for the player the launcher started; its process id or 0.
+    qint64 waitForPlayer(int ms = 30000);
+    qint64 playerPid() const { return m_playerPid; }
+
+    // The player's visible window that satisfies accept, waited for; empty id when none came.
+    ScreenWindow waitForWindow(const std::function<bool(const ScreenWindow &)> &accept,
+                               int ms);
+    // The login window (waited for), the demo user typed into it, and the catalog shown.
+    void logInAsDemoUser();
+    // Waits until the catalog page is painted on the screen.
+    bool waitForCatalogPage(int ms = 30000);
+    // Clicks the shelf's book link (1-based, the shelf's order).
+    void clickBookLink(int book);
+    // Waits until the book window shows a spread (the screen's book frame is painted).
+    bool waitForBookWindow(int ms = 30000);
+
+    // Grabs the screen and saves it as <step>.png in the test's artifacts folder.
+    QImage screenshot(const QString &step);
+    QString artifacts() const { return m_artifacts; }
+
+    // The requests to path with runs of "/" counted as one, in order.
+    QList<LoggedRequest> requestsTo(const QString &path) const;
+    // Sends one link command to the running launcher with toviread-link; its exit code.
+    int sendLink(const QString &command);
+
+    // The environment every program of the product gets.
+    QProcessEnvironment productEnvironment() const;
+
+    // Where the book window lays its spread and its first template's hot spots: fixed by the
+    // 1280 x 800 screen of the headless runs.
+    static QRect spreadArea();
+    static QPoint hotSpotCentre(int templateNumber, int spot);
+    static QPoint bookCloseButton();
+    static QPoint autoPlaySwitch();
+    static QPoint catalogCloseButton();
+
+    // Files below the drive root that only an unfinished write, download, install or
+    // extraction leaves: hidden staging files and folders, temporary files beside their
+    // targets. Empty when the store is clean.
+    QStringList leftoverFiles() const;
+
+private:
+    void keepLogs();
+
+    QTemporaryDir m_root;
+    QString m_artifacts;
+    DataFolder m_data;
+    std::unique_ptr<ReferenceServer> m_server;
+    std::unique_ptr<SoundServer> m_sound;
+    QString m_publicKey;
+    QString m_downloadBase;
+    std::unique_ptr<QProcess> m_launcher;
+    qint64 m_playerPid = 0;
+};
+
+} // namespace tv::test::e2e

@@ -1,0 +1,113 @@
+// A reading: the launcher installs the signed player and extractor, the demo user logs in by
+// typing, a book opens from the catalog's shelf, its pages turn and read aloud, and closing
+// everything ends both programs and leaves nothing behind.
+#include "tests/e2e/product_fixture.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tv::test::e2e {
+namespace {
+
+using Reading = ProductTest;
+
+constexpr int kBookOneArchives = 5;
+
+QString archiveName(int page)
+{
+    return QStringLiteral("b1p%1.tovi").arg(page, 2, 10, QLatin1Char('0'));
+}
+
+TEST_F(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    startLauncher();
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+    // The launcher installed the served programs, each checked against its signature.
+    EXPECT_TRUE(readFile(installedPlayer())
+                == readFile(data().path() + "/download/common/toviread.dll"));
+    EXPECT_TRUE(readFile(storeRoot() + "/pass.dll")
+                == readFile(data().path() + "/download/common/pass.dll"));
+
+    // The first book on the shelf opens on its front cover.
+    ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
+    ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
+    const QImage cover = screenshot("front-cover");
+    EXPECT_EQ(requestsTo("/update_content/getContent1.jsp").size(), 1);
+    EXPECT_EQ(requestsTo("/download/res/" + archiveName(1)).size(), 1);
+
+    // The right arrow turns to page 1 (the book area hands the keyboard to the window).
+    ASSERT_TRUE(moveMouse(spreadArea().center()));
+    ASSERT_TRUE(key("Right"));
+    QImage page1;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            page1 = grabScreen();
+            return differingShare(cover, page1, spreadArea()) > 0.3;
+        },
+        10000))
+        << "the right arrow did not turn the page";
+    waitUntil([] { return false; }, 1000); // the turn and the template settle
+    page1 = screenshot("page-1");
+
+    // A click on the first hot spot reads it aloud: sound on the player's sink.
+    ASSERT_TRUE(sound().startRecording());
+    ASSERT_TRUE(click(hotSpotCentre(1, 0)));
+    EXPECT_TRUE(waitUntil([&] { return sound().soundMs() >= 500; }, 15000))
+        << "heard " << sound().soundMs() << " ms of sound";
+    screenshot("hot-spot-read");
+
+    // Auto-play, switched on in the toolbar, reads the page and turns on by itself.
+    EXPECT_TRUE(waitUntil([&] { return sound().trailingSilenceMs() >= 500; }, 20000))
+        << "the hot spot's narration did not end";
+    ASSERT_TRUE(sound().startRecording());
+    ASSERT_TRUE(click(autoPlaySwitch()));
+    screenshot("auto-play-on");
+    EXPECT_TRUE(waitUntil(
+        [&] { return differingShare(page1, grabScreen(), spreadArea()) > 0.3; }, 90000))
+        << "auto-play did not turn the page";
+    screenshot("auto-play-turned");
+    EXPECT_GE(sound().soundMs(), 1000) << "auto-play read nothing aloud";
+    sound().stopRecording();
+
+    // The book closes back to the catalog.
+    ASSERT_TRUE(click(bookCloseButton()));
+    EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
+    screenshot("book-closed");
+
+    // The rest of the book arrives in the background, every archive exactly once, and the
+    // store holds the server's bytes.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (int page = 1; page <= kBookOneArchives; ++page) {
+                if (requestsTo("/download/res/" + archiveName(page)).isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        30000))
+        << "the rest of the book was not fetched";
+    for (int page = 1; page <= kBookOneArchives; ++page) {
+        SCOPED_TRACE(qPrintable(archiveName(page)));
+        EXPECT_EQ(requestsTo("/download/res/" + archiveName(page)).size(), 1);
+        waitUntil([&] { return QFileInfo::exists(storeRoot() + "/res/" + archiveName(page)); },
+                  10000);
+        EXPECT_TRUE(readFile(storeRoot() + "/res/" + archiveName(page))
+                    == readFile(data().path() + "/download/res/" + archiveName(page)));
+    }
+
+    // The catalog's close button ends the session once, the player and the launcher, and
+    // leaves neither the scratch folder nor any half-done file behind.
+    ASSERT_TRUE(click(catalogCloseButton()));
+    EXPECT_TRUE(launcher().waitForFinished(15000)) << "the launcher did not end";
+    const qint64 player = playerPid();
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 15000)) << "the player did not end";
+    waitUntil([] { return false; }, 1000); // nothing else may arrive late
+    EXPECT_EQ(requestsTo("/exit.jsp").size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(scratch()));
+    EXPECT_EQ(leftoverFiles(), QStringList());
+}
+
+} // namespace
+} // namespace tv::test::e2e
