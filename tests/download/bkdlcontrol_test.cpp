@@ -657,21 +657,22 @@ TEST_F(DownloadTest, StartErrorShowsTheOneMessageBox)
 
 TEST_F(DownloadTest, PropertiesSetDuringADownloadApplyToTheNextOne)
 {
-    // A handler that runs during the wait (a timer of the window) aims the control elsewhere.
-    ASSERT_TRUE(m_server->setFault("download/res/a01.tovi", "delay:600"));
+    // A handler that runs during the wait aims the control elsewhere.
     const QString elsewhere = m_folder.path() + "/pic";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     aim("download/res/a01.tovi");
-    QTimer::singleShot(100, &m_control, [&] {
-        m_control.setFileURL(url("download/res/b02.tovi"));
-        m_control.setSaveFilePath(elsewhere);
-    });
+    const QMetaObject::Connection aimElsewhere =
+        QObject::connect(&m_control, &bkDLControl::DLConnected, [&] {
+            m_control.setFileURL(url("download/res/b02.tovi"));
+            m_control.setSaveFilePath(elsewhere);
+        });
     EXPECT_TRUE(m_control.BeginDownload(true));
     EXPECT_TRUE(readFile(target("a01.tovi")) == m_payload);
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_EQ(m_control.SaveFileName(), elsewhere + "/b02.tovi");
 
     // The next download goes where the properties now say.
+    QObject::disconnect(aimElsewhere);
     EXPECT_TRUE(m_control.BeginDownload(true));
     EXPECT_EQ(readFile(elsewhere + "/b02.tovi"), "redirect target");
 }
@@ -739,12 +740,17 @@ TEST_F(DownloadTest, DataGoesToAFileBesideTheTargetUntilTheEnd)
     QStringList visible;
     QStringList held;
     QByteArray targetMeanwhile;
-    QTimer::singleShot(400, &m_control, [&] {
+    bool looked = false;
+    QObject::connect(&m_control, &bkDLControl::DLProgress, [&](float, qint32 read) {
+        if (looked || read < body.size() / 2 || read == body.size())
+            return;
+        looked = true; // during the pause after the first half
         targetMeanwhile = readFile(target("a01.tovi"));
         visible = QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden);
         held = openFilesIn(m_folder.path());
     });
     EXPECT_TRUE(m_control.BeginDownload(true));
+    EXPECT_TRUE(looked);
     EXPECT_EQ(targetMeanwhile, "earlier");
     EXPECT_EQ(visible, QStringList{"a01.tovi"});
     EXPECT_EQ(held.size(), 1) << held.join(' ').toStdString();

@@ -11,9 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -31,16 +32,19 @@ TEST(ProgramFile, IsInstalledUnderTheNameAskedForWhateverAHandlerSetsMeanwhile)
     ASSERT_TRUE(data.write("download/images/cover_image/d.gif", "GIF89a"));
     tv::test::ReferenceServer server(data.path());
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
-    // The program file comes slowly, so the window's cover timer fires during the wait.
-    ASSERT_TRUE(server.setFault("download/common/pass.dll", "delay:600"));
 
     QTemporaryDir store;
     ASSERT_TRUE(store.isValid());
     const QString pictures = store.filePath("pic");
     ASSERT_TRUE(QDir().mkpath(pictures));
     tv::bkDLControl control;
-    bool coverStarted = true;
-    QTimer::singleShot(100, &control, [&] {
+    // During the wait for the program file, a handler (as the window's cover timer does)
+    // aims the control at a cover picture and tries to start it.
+    bool coverTried = false;
+    bool coverStarted = false;
+    QObject::connect(&control, &tv::bkDLControl::DLConnected, [&] {
+        if (std::exchange(coverTried, true))
+            return;
         control.setFileURL(server.downloadBase() + "download/images/cover_image/d.gif");
         control.setSaveFilePath(pictures);
         coverStarted = control.BeginDownload(true);
@@ -48,6 +52,7 @@ TEST(ProgramFile, IsInstalledUnderTheNameAskedForWhateverAHandlerSetsMeanwhile)
     EXPECT_TRUE(tv::launcher::installProgramFile(
         control, server.downloadBase() + "download/common/pass.dll", store.path(),
         keys.publicHex));
+    EXPECT_TRUE(coverTried);
     EXPECT_FALSE(coverStarted); // the control was busy
     EXPECT_EQ(readFile(store.filePath("pass.dll")), extractor);
     EXPECT_TRUE(QFileInfo(store.filePath("pass.dll")).isExecutable());
