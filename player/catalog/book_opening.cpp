@@ -45,6 +45,9 @@ std::optional<qint16> bookIndexOf(const QString &text)
 
 void frmMain::Operate(const QString &index, const QString &mp3)
 {
+    // Events run inside the steps below (downloads, the list request, the job), so a page
+    // command may start another opening meanwhile; this one then gives way to it.
+    ++m_openings;
     List1.clear();
     List2.clear();
     m_extractor.isStop = false;
@@ -88,14 +91,16 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
     // The cache has one slot per book index the catalog can name.
     if (m_bookIndex < 0 || m_bookIndex >= static_cast<qint16>(m_contentLists.size()))
         return false;
+    const quint64 opening = m_openings;
+    const auto superseded = [this, opening] { return m_openings != opening; };
     QString &cached = m_contentLists[static_cast<size_t>(m_bookIndex)];
-    QString &current = programValues().currentContentList;
-    if (!cached.isEmpty()) {
-        current = cached;
-    } else {
+    if (cached.isEmpty()) {
         cached = content_list::removeLineBreaks(postRequest(url, QString()));
-        current = cached;
+        if (superseded())
+            return false;
     }
+    QString &current = programValues().currentContentList;
+    current = cached;
     if (current.isEmpty())
         return false;
     // Kept apart from the program-wide text, which an opening started from the events below
@@ -119,6 +124,8 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
             List1.append(base + ':' + fields.at(1));
             List2.append(temp + base + "/1.gif");
             wait::doEvents();
+            if (superseded())
+                return false;
         }
         List1.append(QLatin1String(kCoverItem));
         List2.append(m_backCover);
@@ -126,6 +133,9 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
 
     m_downloadJob.download(m_bkDLControl2, entries, isExtrat, m_promptPlayed,
                            m_windowsMediaPlayer1);
+    // A later opening stopped this job and owns the page table and the book window now.
+    if (superseded())
+        return false;
     sendLinkCommand("downloadRes@@" + list + '@');
     return true;
 }

@@ -57,8 +57,9 @@ public:
 
     // Opening a book (book_opening.cpp). downloadRes gets the content list at url (cached per
     // book index for the run), builds the page table and runs the download job; false when
-    // there is no list or an entry is malformed. downloadPic makes sure the enciphered picture
-    // picname is in the store's picture folder and decodes it into the scratch folder.
+    // there is no list, an entry is malformed or a later opening took over. downloadPic makes
+    // sure the enciphered picture picname is in the store's picture folder and decodes it into
+    // the scratch folder.
     bool downloadRes(const QString &url, qint16 isExtrat);
     void downloadPic(const QString &picname);
 
@@ -96,6 +97,7 @@ private:
     QString m_frontCover; // the decoded covers of the book opened last
     QString m_backCover;
     qint16 m_promptPlayed = 0; // whether the download prompt played for this opening
+    quint64 m_openings = 0;    // counts openings: tells one that a later one took over
 };
 
 } // namespace tv

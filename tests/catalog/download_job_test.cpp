@@ -28,6 +28,7 @@ class DownloadJob : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_env.data().error().isEmpty()) << qPrintable(m_env.data().error());
         ASSERT_TRUE(m_env.server() && m_env.server()->isRunning());
         ASSERT_TRUE(Store::current().createFolders());
         ASSERT_TRUE(installExtractor());

@@ -5,6 +5,7 @@
 #include "player/book/frm_play.h"
 #include "player/catalog/frm_main.h"
 #include "player/content/crypt_file.h"
+#include "player/session/content_list.h"
 #include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
 #include "platform/browser.h"
@@ -66,6 +67,7 @@ class Operate : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(m_env.data().error().isEmpty()) << qPrintable(m_env.data().error());
         ASSERT_TRUE(m_env.server() && m_env.server()->isRunning());
         ASSERT_TRUE(m_store.createFolders());
         ASSERT_TRUE(m_store.createScratch());
@@ -275,6 +277,30 @@ TEST_F(Operate, BookMadeByThePackToolOpensWithEveryPageIntact)
         ASSERT_EQ(tv::content::cryptFile(gif, folder + "/1.gif", false), tv::content::CryptResult::Done);
         EXPECT_EQ(QImage(gif).size(), QSize(932, 579));
     }
+}
+
+TEST_F(Operate, OpeningStartedDuringAnotherTakesOverAndTheFirstShowsNoWindow)
+{
+    // Book 1's first archive arrives slowly; meanwhile the catalog page opens book 2.
+    ASSERT_TRUE(m_env.server()->setFault("download/res/b1p01.tovi", "delay:800"));
+    QList<QStringList> tables;
+    BookWindowCloser closer([&] { tables.append(m_window.List1); });
+    QTimer::singleShot(300, [this] { m_window.Operate("2", "book2.mp3"); });
+    m_window.Operate("1", "book1.mp3");
+
+    const QStringList book2{"1:1", "b2p01:6", "b2p02:7", "b2p03:8", "b2p04:9", "1:1"};
+    EXPECT_EQ(tables, QList<QStringList>{book2}) << "one book window, book 2's";
+    EXPECT_EQ(m_window.List1, book2);
+    EXPECT_EQ(tv::programValues().currentContentList,
+              tv::content_list::removeLineBreaks(
+                  QString::fromUtf8(readFile(m_env.data().path() + "/client/content/2.txt"))));
+    QStringList handedOver;
+    for (const QString &command : m_link.commands()) {
+        if (command.startsWith("downloadRes@@"))
+            handedOver.append(command);
+    }
+    ASSERT_EQ(handedOver.size(), 1);
+    EXPECT_TRUE(handedOver.first().startsWith("downloadRes@@b2p01.tovi"));
 }
 
 TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
