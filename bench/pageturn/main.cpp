@@ -1,15 +1,22 @@
 // bench_pageturn: the time to draw one frame of a page turn (both halves and up to 466 sheet
 // columns) into the book area's off-screen image, median over the 23 frames of 20 turns
 // (alternately to the next and to the previous page); and the time from creating the book
-// window to its front cover painted, median of 20 openings, with every page local. The last
-// line compares a frame with 2 ms, so that a turn is paced by its 5 ms delays.
+// window to its front cover painted, and from the page command Operate to the front cover
+// painted (a demo book from the reference servers, every archive and cover already in the
+// store, none unpacked), medians of 20 openings. The last line compares a frame with 2 ms, so
+// that a turn is paced by its 5 ms delays.
 #include "art/artwork.h"
 #include "player/book/book_area.h"
 #include "player/book/frm_play.h"
 #include "player/book/page_turn.h"
+#include "platform/store.h"
+#include "player/catalog/frm_main.h"
 #include "tests/book/book_fixture.h"
+#include "tests/catalog/book_store.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -111,6 +118,60 @@ std::vector<double> openingTimes()
     return times;
 }
 
+// Copies every file of folder from into folder to.
+void copyFiles(const QString &from, const QString &to)
+{
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + "/" + name, to + "/" + name);
+}
+
+// Notes when a book window's book area is first painted, and closes that window then.
+class FirstBookPaint : public QObject
+{
+public:
+    FirstBookPaint() { qApp->installEventFilter(this); }
+    ~FirstBookPaint() override { qApp->removeEventFilter(this); }
+    QElapsedTimer clock;
+    double paintedMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *area = qobject_cast<tv::book::BookArea *>(watched);
+        if (event->type() == QEvent::Paint && area && paintedMs < 0) {
+            paintedMs = double(clock.nsecsElapsed()) / 1e6;
+            QWidget *window = area->window();
+            QTimer::singleShot(0, window, [window] { window->close(); });
+        }
+        return false;
+    }
+};
+
+std::vector<double> operateTimes()
+{
+    tv::test::PlayerEnvironment env;
+    tv::test::LinkRecorder link;
+    const tv::Store store = tv::Store::current();
+    if (!env.server() || !store.createFolders() || !store.createScratch()
+        || !tv::test::installExtractor())
+        return {};
+    copyFiles(env.data().path() + "/download/res", store.res());
+    copyFiles(env.data().path() + "/images/cover_image", store.pic());
+    copyFiles(env.data().path() + "/download/sound", store.sound());
+    tv::frmMain catalog;
+    std::vector<double> times;
+    for (int i = 0; i < kOpenings; ++i) {
+        QDir(store.temp()).removeRecursively();
+        QDir().mkpath(store.temp());
+        FirstBookPaint watch;
+        watch.clock.start();
+        catalog.Operate(QStringLiteral("1"), QStringLiteral("book1.mp3"));
+        if (watch.paintedMs >= 0)
+            times.push_back(watch.paintedMs);
+    }
+    return times;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,6 +190,14 @@ int main(int argc, char **argv)
         std::printf("opening to front cover painted: median %.1f ms over %zu openings "
                     "(target <= %.0f ms)\n",
                     median(openings), openings.size(), kOpenTargetMs);
+    }
+    const std::vector<double> operate = operateTimes();
+    if (operate.empty()) {
+        std::printf("Operate: the book window never painted its front cover\n");
+    } else {
+        std::printf("Operate to front cover painted: median %.1f ms over %zu openings "
+                    "(target <= %.0f ms)\n",
+                    median(operate), operate.size(), kOpenTargetMs);
     }
     std::printf("pageturn: ratio=%.3f (target <= 1.0)\n", frameMs / kTargetMs);
     return 0;
