@@ -117,8 +117,9 @@ Answer attempt(const HttpExchange::Request &request, const Exchange &exchange,
     QString phaseName;
     bool headersTaken = false;
     HttpExchange http(request);
-    http.setLimits({HttpExchange::Limits{}.connectMs, HttpExchange::Limits{}.idleMs,
-                    kMaxAnswerBytes});
+    HttpExchange::Limits limits; // the exchange's own connect and idle bounds, and a cap
+    limits.maxBody = kMaxAnswerBytes;
+    http.setLimits(limits);
 
     const auto arm = [&](int ms, const char *name) {
         if (ms > 0) {
