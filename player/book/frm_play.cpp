@@ -69,14 +69,19 @@ constexpr int kExtractionIntervalMs = 200;
 constexpr int kPacingIntervalMs = 2000;
 constexpr auto kSwitchOff = "自动播放: 关";
 
+void fillBlack(QWidget &widget)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    widget.setPalette(palette);
+}
+
 QWidget *blackBox(QWidget *parent, const QRect &geometry)
 {
     auto *box = new QWidget(parent);
     box->setGeometry(geometry);
-    box->setAutoFillBackground(true);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    box->setPalette(palette);
+    fillBlack(*box);
     return box;
 }
 
@@ -114,10 +119,7 @@ frmPlay::frmPlay(frmMain &catalog)
       m_txtCallKeyUp(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("toviread"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
+    fillBlack(*this);
     setMouseTracking(true);
 
     buildBookArea();
@@ -160,12 +162,7 @@ void frmPlay::buildBookArea()
     m_picture2->move(0, kBookAreaTop);
     m_picRigthBorder->hide();
     m_page1->setGeometry(kPage1);
-    m_page1->setAlignment(Qt::AlignCenter);
-    m_page1->setFont(book::pageNumberFont());
-    QPalette palette = m_page1->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(book::kPageNumberColour));
-    m_page1->setPalette(palette);
-    m_page1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    book::stylePageNumber(*m_page1);
     m_image7->setGeometry(kImage7);
     m_image8->setGeometry(kImage8);
     connect(m_image7, &controls::ImageControl::clicked, this, &frmPlay::L2R);

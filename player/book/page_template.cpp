@@ -43,13 +43,18 @@ protected:
 
 } // namespace
 
-QFont pageNumberFont()
+void stylePageNumber(QLabel &label)
 {
     QFont font(QStringLiteral("Goudy Bookletter 1911"));
     font.setPointSizeF(21.75);
     font.setBold(true);
     font.setItalic(true);
-    return font;
+    label.setFont(font);
+    label.setAlignment(Qt::AlignCenter);
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 128, 128));
+    label.setPalette(palette);
+    label.setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 PageTemplate::PageTemplate(int number, MediaPlayer &player, QWidget *parent)
@@ -80,12 +85,7 @@ PageTemplate::PageTemplate(int number, MediaPlayer &player, QWidget *parent)
     }
 
     m_page->setGeometry(kPageLabel);
-    m_page->setAlignment(Qt::AlignCenter);
-    m_page->setFont(pageNumberFont());
-    QPalette palette = m_page->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(kPageNumberColour));
-    m_page->setPalette(palette);
-    m_page->setAttribute(Qt::WA_TransparentForMouseEvents);
+    stylePageNumber(*m_page);
 
     m_image1->setToolTip(QStringLiteral("下一页"));
     m_image2->setToolTip(QStringLiteral("上一页"));

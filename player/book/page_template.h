@@ -88,10 +88,9 @@ private:
 // A template's size: the page spread, one pixel less in height.
 inline constexpr QSize kTemplateSize{932, 578};
 
-// The font of the page number labels.
-QFont pageNumberFont();
-// Their colour.
-inline constexpr QRgb kPageNumberColour = 0xffff8080;
+// Gives a page number label its look: centred, Goudy Bookletter 1911 bold italic 21.75 pt in
+// (255,128,128), transparent to the mouse.
+void stylePageNumber(QLabel &label);
 
 } // namespace book
 } // namespace tv
