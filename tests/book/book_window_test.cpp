@@ -161,6 +161,32 @@ TEST(BookWindowTurns, CoversStopTheTurnsButStillResetNarration)
     EXPECT_EQ(spreadPixel(w, 600, 10), BookFixture::kFrontCover);
 }
 
+// A key pressed while a turn animates starts a second turn inside the first; the first then
+// draws its remaining frames from the buffers as the second left them.
+TEST(BookWindowTurns, TurnStartedDuringATurnRunsInsideIt)
+{
+    BookFixture book(kBook);
+    frmPlay &w = book.open();
+    PaintCounter frames(w.Picture2());
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!pressed && frames.count >= 5) {
+            pressed = true;
+            QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Right);
+        }
+    });
+    poll.start(1);
+    w.R2L();
+    poll.stop();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(w.currentPage(), 2);
+    EXPECT_EQ(spreadPixel(w, 600, 10), kBook[1].colour);
+    EXPECT_EQ(w.currentTemplate(), w.sample(6));
+    EXPECT_TRUE(w.sample(6)->isVisible());
+    EXPECT_FALSE(w.sample(1)->isVisible());
+}
+
 TEST(BookWindowTurns, PageThatCannotBeFetchedStillAnimatesAndMoves)
 {
     BookFixture book({{"gone", 3, 0xff808080, TestPage::Missing}, {"p02", 1, 0xffc03030}});
