@@ -66,6 +66,8 @@ frmMain::frmMain(QWidget *parent)
     setWindowTitle(QStringLiteral("toviread"));
     for (bkDLControl *download : {m_bkDLControl1, m_bkDLControl2, m_bkDLControl3})
         download->hide();
+    m_bkDLControl2->setBackColor(QColor(0xff, 0xf8, 0xe7));
+    m_bkDLControl2->setForeColor(QColor(0xd2, 0x69, 0x1e));
     m_picture1->resize(twipsToPixels(615), twipsToPixels(225));
     m_imgMinMove->setGeometry(0, 0, twipsToPixels(300), twipsToPixels(210));
     m_imgMinMove->setArtwork("button_min");
@@ -102,6 +104,11 @@ void frmMain::layOut()
     m_webBrowser1->setGeometry(layout.browser);
     m_picture1->move(layout.buttonsLeft, 0);
     m_picture1->raise();
+    // The progress of a book's first pages, shown by the download job while it fetches: a bar
+    // in the page's colours, centred at its bottom.
+    const QRect browser = layout.browser;
+    m_bkDLControl2->setGeometry(browser.center().x() - 160, browser.bottom() - 36, 320, 20);
+    m_bkDLControl2->raise();
 }
 
 void frmMain::onTitleChanged(const QString &title)

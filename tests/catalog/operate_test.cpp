@@ -1,5 +1,6 @@
 // Opening a book with the page command Operate: the catalog window against the reference
 // servers with the demo library, the real extractor and a recording launcher link.
+#include "controls/download/bkdlcontrol.h"
 #include "platform/media.h"
 #include "platform/store.h"
 #include "player/book/frm_play.h"
@@ -308,8 +309,7 @@ TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
     bool loaded = false;
     QObject::connect(m_window.WebBrowser1(), &QWebEngineView::loadFinished,
                      [&](bool ok) { loaded = ok; });
-    m_window.resize(1280, 800);
-    m_window.WebBrowser1()->resize(1280, 800);
+    m_window.load();
     m_window.show();
     tv::navigatePost(*m_window.WebBrowser1(),
                      m_env.server()->clientBase()
@@ -326,12 +326,21 @@ TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
     QTest::qWait(300);
     m_window.WebBrowser1()->grab().save(artifactsDir() + "/demo-catalog.png");
 
+    // While the first page arrives, the download bar shows over the page.
+    ASSERT_TRUE(m_env.server()->setFault("download/res/b2p01.tovi", "delay:1500"));
+    bool barShown = false;
+    QTimer::singleShot(1000, [&] {
+        barShown = m_window.bkDLControl2()->isVisible();
+        m_window.grab().save(artifactsDir() + "/demo-catalog-opening.png");
+    });
     QStringList list1;
     BookWindowCloser closer([&] { list1 = m_window.List1; });
     m_window.WebBrowser1()->page()->runJavaScript("document.querySelectorAll('.book')[1].click()");
     ASSERT_TRUE(waitUntil([&] { return closer.shown() == 1; }, 20000));
     EXPECT_EQ(list1, (QStringList{"1:1", "b2p01:6", "b2p02:7", "b2p03:8", "b2p04:9", "1:1"}));
     EXPECT_EQ(m_env.server()->requestsFor("/download/sound/book2.mp3"), 1) << "its spoken title";
+    EXPECT_TRUE(barShown);
+    EXPECT_FALSE(m_window.bkDLControl2()->isVisible());
 }
 
 } // namespace
