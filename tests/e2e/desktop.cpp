@@ -100,7 +100,10 @@ QList<ScreenWindow> visibleWindows(qint64 pid)
 
 bool moveMouse(QPoint at)
 {
-    return xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    // Without --sync: that waits for the pointer to move, for ever when it is there already.
+    const bool moved = xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    wait::waitMs(50);
+    return moved;
 }
 
 bool click(QPoint at)

@@ -91,9 +91,11 @@ void ProductTest::TearDown()
 {
     if (HasFailure())
         screenshot(QStringLiteral("at-failure"));
-    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
-        m_launcher->kill();
-        m_launcher->waitForFinished(5000);
+    for (const auto &launcher : m_launchers) {
+        if (launcher->state() != QProcess::NotRunning) {
+            launcher->kill();
+            launcher->waitForFinished(5000);
+        }
     }
     // The players this test's launchers started: only those run the drive's program file.
     for (qint64 pid : processesOf(installedPlayer()))
@@ -182,31 +184,32 @@ QProcessEnvironment ProductTest::productEnvironment() const
 
 QProcess &ProductTest::startLauncher(const QString &program)
 {
-    if (m_launcher && m_launcher->state() != QProcess::NotRunning) {
-        m_launcher->kill();
-        m_launcher->waitForFinished(5000);
-    }
-    m_launcher = std::make_unique<QProcess>();
-    m_launcher->setProcessEnvironment(productEnvironment());
+    auto launcher = std::make_unique<QProcess>();
+    launcher->setProcessEnvironment(productEnvironment());
     // The player inherits the launcher's output, so one log holds both.
-    m_launcher->setProcessChannelMode(QProcess::MergedChannels);
-    m_launcher->setStandardOutputFile(m_root.path() + "/launcher.log", QIODevice::Append);
-    m_launcher->start(program.isEmpty() ? binDir() + "/toviread" : program, {});
-    EXPECT_TRUE(m_launcher->waitForStarted(10000)) << qPrintable(m_launcher->errorString());
-    m_playerPid = 0;
-    return *m_launcher;
+    launcher->setProcessChannelMode(QProcess::MergedChannels);
+    launcher->setStandardOutputFile(m_root.path() + "/launcher.log", QIODevice::Append);
+    launcher->start(program.isEmpty() ? binDir() + "/toviread" : program, {});
+    EXPECT_TRUE(launcher->waitForStarted(10000)) << qPrintable(launcher->errorString());
+    m_launchers.push_back(std::move(launcher));
+    return *m_launchers.back();
 }
 
 qint64 ProductTest::waitForPlayer(int ms)
 {
-    waitUntil(
+    const qint64 known = m_playerPid;
+    const bool started = waitUntil(
         [&] {
-            const QList<qint64> players = processesOf(installedPlayer());
-            m_playerPid = players.isEmpty() ? 0 : players.constLast();
-            return m_playerPid != 0;
+            for (qint64 pid : processesOf(installedPlayer())) {
+                if (pid != known) {
+                    m_playerPid = pid;
+                    return true;
+                }
+            }
+            return false;
         },
         ms);
-    return m_playerPid;
+    return started ? m_playerPid : 0;
 }
 
 ScreenWindow ProductTest::waitForWindow(const std::function<bool(const ScreenWindow &)> &accept,

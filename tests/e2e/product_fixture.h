@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace tv::test::e2e {
 
@@ -53,8 +54,9 @@ protected:
 
     // Starts the launcher program as a person does; it runs until it ends or the test ends.
     QProcess &startLauncher(const QString &program = {});
-    QProcess &launcher() { return *m_launcher; }
-    // Waits for the player the launcher started; its process id or 0.
+    // The launcher started first.
+    QProcess &launcher() { return *m_launchers.front(); }
+    // Waits for a player other than the one known so far; its process id or 0.
     qint64 waitForPlayer(int ms = 30000);
     qint64 playerPid() const { return m_playerPid; }
 
@@ -105,7 +107,7 @@ private:
     std::unique_ptr<SoundServer> m_sound;
     QString m_publicKey;
     QString m_downloadBase;
-    std::unique_ptr<QProcess> m_launcher;
+    std::vector<std::unique_ptr<QProcess>> m_launchers;
     qint64 m_playerPid = 0;
 };
 
