@@ -108,7 +108,7 @@ QByteArray picture(const QSize &size, const char *format)
 
 HandMadeBook::HandMadeBook(const QString &index, const QList<PageSpec> &pages)
 {
-    write("book.ini", ("[book]\nindex=" + index + "\ntitle=测试书\nfront=f.png\nback=b.jpg\n").toUtf8());
+    write("book.ini", ("[book]\nindex=" + index + "\ntitle=测试书, 第一册\nfront=f.png\nback=b.jpg\n").toUtf8());
     write("f.png", picture(QSize(466, 579), "PNG"));
     write("b.jpg", picture(QSize(300, 200), "JPG"));
     for (qsizetype i = 0; i < pages.size(); ++i) {

@@ -54,6 +54,7 @@ TEST(PackBook, WritesArchivesCoversAndTheContentList)
     const QTemporaryDir data;
     const PackRun run = pack({"book", book.path(), data.path()});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.out.contains("测试书, 第一册")) << qPrintable(run.out) << "a title with a comma";
 
     EXPECT_EQ(filesBelow(data.path()),
               (QStringList{"client/content/7.txt", "download/res/b7p01.tovi",

@@ -142,9 +142,10 @@ QString writeBook(const QString &bookFolder, const QString &dataFolder, QString 
 
     QStringList made;
     const QString covers = QStringLiteral("images/cover_image/");
-    QDir(stage).mkpath(covers);
-    QDir(stage).mkpath(QStringLiteral("download/res"));
-    QDir(stage).mkpath(QStringLiteral("client/content"));
+    for (const QString &folder : {covers, QStringLiteral("download/res"), QStringLiteral("client/content")}) {
+        if (!QDir(stage).mkpath(folder))
+            return "cannot create " + QDir(stage).filePath(folder);
+    }
     const QString index = QString::number(book->index);
     for (const auto &[picture, name] : {std::pair{book->front, index + "m.gif"},
                                         std::pair{book->back, index + "d.gif"}}) {

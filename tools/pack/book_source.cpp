@@ -13,6 +13,16 @@ namespace {
 
 constexpr int kLastBookIndex = 100; // the catalog knows books 0 to 100
 
+// A text value of an INI file. QSettings reads a value with a comma as a list; a title may
+// well hold one.
+QString iniText(const QSettings &ini, const QString &key)
+{
+    const QVariant value = ini.value(key);
+    if (value.metaType().id() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", ")).trimmed();
+    return value.toString().trimmed();
+}
+
 // A whole decimal number, or nothing.
 std::optional<int> wholeNumber(const QString &text)
 {
@@ -26,7 +36,7 @@ std::optional<int> wholeNumber(const QString &text)
 std::optional<QString> coverFile(const QDir &book, const QSettings &ini, const QString &key,
                                  QString &error)
 {
-    const QString name = ini.value("book/" + key).toString().trimmed();
+    const QString name = iniText(ini, "book/" + key);
     if (name.isEmpty()) {
         error = book.filePath(QStringLiteral("book.ini")) + ": no " + key + " cover picture";
         return std::nullopt;
@@ -48,7 +58,7 @@ std::optional<PageSource> readPage(const QString &folder, QString &error)
         return std::nullopt;
     }
     const QSettings ini(iniPath, QSettings::IniFormat);
-    const QString templateText = ini.value(QStringLiteral("page/template")).toString();
+    const QString templateText = iniText(ini, QStringLiteral("page/template"));
     const std::optional<int> number = wholeNumber(templateText);
     if (!number || templates::mp3Number(*number) == 0) {
         error = "page " + folder + ": template " + (templateText.isEmpty() ? "missing" : templateText)
@@ -99,7 +109,7 @@ std::optional<BookSource> readBookSource(const QString &folder, QString &error)
     }
 
     BookSource result;
-    const QString indexText = ini.value(QStringLiteral("book/index")).toString();
+    const QString indexText = iniText(ini, QStringLiteral("book/index"));
     const std::optional<int> index = wholeNumber(indexText);
     if (!index || *index > kLastBookIndex) {
         error = "book index " + (indexText.isEmpty() ? QStringLiteral("missing") : indexText)
@@ -107,7 +117,7 @@ std::optional<BookSource> readBookSource(const QString &folder, QString &error)
         return std::nullopt;
     }
     result.index = *index;
-    result.title = ini.value(QStringLiteral("book/title")).toString().trimmed();
+    result.title = iniText(ini, QStringLiteral("book/title"));
     if (result.title.isEmpty()) {
         error = iniPath + ": no title";
         return std::nullopt;
