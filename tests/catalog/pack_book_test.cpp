@@ -3,9 +3,13 @@
 #include "platform/settings.h"
 #include "player/content/crypt_file.h"
 #include "tests/catalog/book_store.h"
+#include "player/session/content_list.h"
+#include "tests/support/reference_server.h"
 #include "tests/support/support.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -135,6 +139,38 @@ TEST(PackBook, SpreadGifOfTheRightSizeIsKeptByteForByte)
     ASSERT_EQ(tv::content::cryptFile(work.filePath("spread.gif"), work.filePath("b9p01/1.gif"), false),
               tv::content::CryptResult::Done);
     EXPECT_EQ(readFile(work.filePath("spread.gif")), gif);
+}
+
+TEST(PackBook, DemoLibraryHasThreeNarratedBooksThatUseEveryTemplate)
+{
+    const DataFolder data;
+    ASSERT_TRUE(data.error().isEmpty()) << qPrintable(data.error());
+    const auto file = [&](const QString &relative) { return readFile(data.path() + '/' + relative); };
+
+    EXPECT_EQ(file("client/cover_list.txt"), QByteArray("1;2;3"));
+    QSet<int> templates;
+    QByteArray all;
+    for (int book = 1; book <= 3; ++book) {
+        const QByteArray list = file(QStringLiteral("client/content/%1.txt").arg(book));
+        all += list;
+        const QStringList entries =
+            tv::content_list::entries(tv::content_list::removeLineBreaks(QString::fromUtf8(list)));
+        EXPECT_GE(entries.size(), 4) << book;
+        EXPECT_LE(entries.size(), 8) << book;
+        for (const QString &entry : entries) {
+            const QStringList fields = tv::content_list::subFields(entry);
+            ASSERT_EQ(fields.size(), 3) << qPrintable(entry);
+            templates.insert(fields.at(1).toInt());
+            EXPECT_TRUE(QFileInfo(data.path() + "/download/res/" + fields.at(0)).isFile())
+                << qPrintable(entry);
+        }
+        for (const QString &cover : {QStringLiteral("%1m.gif"), QStringLiteral("%1d.gif")})
+            EXPECT_TRUE(QFileInfo(data.path() + "/images/cover_image/" + cover.arg(book)).isFile());
+        EXPECT_GT(file(QStringLiteral("download/sound/book%1.mp3").arg(book)).size(), 4000);
+    }
+    EXPECT_EQ(templates, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(file("client/content/all.txt"), all);
+    EXPECT_GT(file("download/sound/download.mp3").size(), 4000);
 }
 
 } // namespace
