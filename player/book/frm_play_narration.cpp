@@ -58,7 +58,9 @@ void frmPlay::playSample(const QString &sample, const QString &resName, const QI
     m_list1.clear();
     m_player->close();
     QDir scratch(store.scratch());
-    for (const QString &name : scratch.entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden))
+    const QStringList narrations =
+        scratch.entryList({QStringLiteral("*.mp3")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : narrations)
         QFile::remove(scratch.filePath(name));
 
     if (!m_currentTemplate)
@@ -108,8 +110,8 @@ void frmPlay::switchClicked()
             m_narrationRunning = false;
         }
     }
-    m_checkbox->setCaption(QStringLiteral("自动播放: ")
-                           + (m_checkbox->isChecked() ? QStringLiteral("开") : QStringLiteral("关")));
+    const QString state = m_checkbox->isChecked() ? QStringLiteral("开") : QStringLiteral("关");
+    m_checkbox->setCaption(QStringLiteral("自动播放: ") + state);
 }
 
 void frmPlay::watchPacing()

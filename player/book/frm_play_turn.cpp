@@ -41,7 +41,8 @@ frmPlay::PageItem frmPlay::readPage(int k)
 {
     const QStringList &files = m_catalog.List2;
     const QStringList &items = m_catalog.List1;
-    m_currentFile = k >= 0 && k < files.size() ? Store::current().localPath(files.at(k)) : QString();
+    m_currentFile =
+        k >= 0 && k < files.size() ? Store::current().localPath(files.at(k)) : QString();
     const QStringList parts = k >= 0 && k < items.size() ? items.at(k).trimmed().split(u':')
                                                          : QStringList();
     return {parts.value(0), parts.value(1)};
@@ -142,7 +143,8 @@ void frmPlay::L2R()
     loadPicture(m_pic1);
     playSample(page.templateNumber, page.resName, m_pic1);
 
-    for (int x = 0; x <= book::roundEven(book::kPageWidth - book::kPageWidth / 50.0); x += kFrameStep) {
+    const int lastX = book::roundEven(book::kPageWidth - book::kPageWidth / 50.0);
+    for (int x = 0; x <= lastX; x += kFrameStep) {
         m_x = x;
         Blting(x > book::kPageWidth / 2.0);
         Delay(kFrameDelayMs);

@@ -79,8 +79,10 @@ PageTemplate::PageTemplate(int number, MediaPlayer &player, QWidget *parent)
         label->setGeometry(spots[i].label);
         label->setCursor(hand);
         const int index = int(i);
-        connect(label, &controls::ImageControl::clicked, this, [this, index] { Label1_Click(index); });
-        connect(label, &controls::ImageControl::mouseMoved, this, [this, index] { highlight(index); });
+        connect(label, &controls::ImageControl::clicked, this,
+                [this, index] { Label1_Click(index); });
+        connect(label, &controls::ImageControl::mouseMoved, this,
+                [this, index] { highlight(index); });
         m_labels.push_back(label);
     }
 

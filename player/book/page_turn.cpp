@@ -148,7 +148,8 @@ void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeigh
             if (row < 0 || row >= column.height)
                 continue;
             const int sy = std::min(int(qint64(row) * inHeight / column.height), sourceHeight - 1);
-            out[column.x] = reinterpret_cast<const quint32 *>(inDC.constScanLine(sy))[column.source];
+            const auto *in = reinterpret_cast<const quint32 *>(inDC.constScanLine(sy));
+            out[column.x] = in[column.source];
         }
     }
 }

@@ -220,7 +220,8 @@ TEST(BookWindowTurns, ExtractionPassUnpacksWhileTheWindowIsOpen)
 {
     BookFixture book({{"p01", 1, 0xffc03030}, {"later", 2, 0xff40c040, TestPage::Archived}});
     book.open();
-    EXPECT_TRUE(waitUntil([] { return QFileInfo::exists(Store::current().temp() + "/later/1.gif"); }));
+    const QString unpacked = Store::current().temp() + "/later/1.gif";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(unpacked); }));
 }
 
 TEST(BookWindowTemplates, HotSpotCountsFollowTheTable)
