@@ -488,7 +488,7 @@ TEST_F(ServerTest, DemoDataHoldsPicturesSoundsAndPageCommands)
     }
     const QString page = QString::fromUtf8(readFile(dataFile("client/register.html")));
     EXPECT_TRUE(page.contains("charset=\"utf-8\""));
-    for (const char *command : {"vb:openMp3('hello.mp3')", "vb:Operate('1','hello.mp3')",
+    for (const char *command : {"vb:openMp3('hello.mp3')", "vb:Operate('1','book1.mp3')",
                                 "vb:OperateSWF(", "vb:openWeb(", "vb:downloadALL()", "document.title"})
         EXPECT_TRUE(page.contains(QLatin1String(command))) << command;
     EXPECT_TRUE(QFileInfo(dataFile("download/res/swf")).isDir());
