@@ -43,7 +43,10 @@ double median(std::vector<double> values)
 class OpeningWatch : public QObject
 {
 public:
-    explicit OpeningWatch(tv::frmMain &window) : m_window(window) { window.installEventFilter(this); }
+    explicit OpeningWatch(tv::frmMain &window) : m_window(window)
+    {
+        window.installEventFilter(this);
+    }
 
     void start() { m_clock.start(); m_ms.reset(); }
     std::optional<double> ms() const { return m_ms; }

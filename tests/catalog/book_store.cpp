@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "player/content/archive_extractor.h"
+#include "player/content/crypt_file.h"
 #include "tests/support/support.h"
 
 #include <QBuffer>
@@ -108,7 +109,8 @@ QByteArray picture(const QSize &size, const char *format)
 
 HandMadeBook::HandMadeBook(const QString &index, const QList<PageSpec> &pages)
 {
-    write("book.ini", ("[book]\nindex=" + index + "\ntitle=测试书, 第一册\nfront=f.png\nback=b.jpg\n").toUtf8());
+    write("book.ini", ("[book]\nindex=" + index
+                       + "\ntitle=测试书, 第一册\nfront=f.png\nback=b.jpg\n").toUtf8());
     write("f.png", picture(QSize(466, 579), "PNG"));
     write("b.jpg", picture(QSize(300, 200), "JPG"));
     for (qsizetype i = 0; i < pages.size(); ++i) {
@@ -146,10 +148,46 @@ PackRun pack(const QStringList &args)
     return run;
 }
 
+bool decodeContainer(const QString &container, const QString &plain)
+{
+    return content::cryptFile(plain, container, false) == content::CryptResult::Done;
+}
+
+bool extractWithPass(const QString &archive, const QString &folder)
+{
+    QProcess pass;
+    pass.start(binDir() + "/toviread-pass",
+               {"e", "-O+", "-hp" + Settings::current().archivePassword(), archive, folder + '/'});
+    return pass.waitForFinished(30000) && pass.exitStatus() == QProcess::NormalExit
+        && pass.exitCode() == 0;
+}
+
+QString checkPageFolder(const QString &folder, int page, int sounds)
+{
+    QStringList expected{"1.gif"};
+    for (int k = 1; k <= sounds; ++k)
+        expected.append(QString::number(k) + ".mp3");
+    expected.sort();
+    if (const QStringList found = filesBelow(folder); found != expected)
+        return folder + " holds " + found.join(u' ');
+    const QTemporaryDir work;
+    for (int k = 1; k <= sounds; ++k) {
+        const QString plain = work.filePath(QString::number(k));
+        if (!decodeContainer(folder + '/' + QString::number(k) + ".mp3", plain)
+            || readFile(plain) != HandMadeBook::sound(page, k))
+            return folder + '/' + QString::number(k) + ".mp3 does not decode to its sound";
+    }
+    const QString gif = work.filePath(QStringLiteral("1.gif"));
+    if (!decodeContainer(folder + "/1.gif", gif) || QImage(gif, "GIF").size() != QSize(932, 579))
+        return folder + "/1.gif does not decode to a GIF of 932 x 579";
+    return {};
+}
+
 QStringList filesBelow(const QString &folder)
 {
     QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(QDir(folder).relativeFilePath(it.next()));
     files.sort();

@@ -59,6 +59,17 @@ struct PackRun
 };
 PackRun pack(const QStringList &args);
 
+// Decodes the content cipher container into plain; true when it was whole.
+bool decodeContainer(const QString &container, const QString &plain);
+
+// Runs the built toviread-pass on archive into folder, as the player does; true on exit 0.
+bool extractWithPass(const QString &archive, const QString &folder);
+
+// Checks an unpacked page of a HandMadeBook (page from 0): exactly 1.gif and 1.mp3 to
+// sounds.mp3, the sounds decoding to their bytes and 1.gif to a GIF of the spread size.
+// "" when all is right, else what is wrong.
+QString checkPageFolder(const QString &folder, int page, int sounds);
+
 // Every file below folder, as paths relative to it, sorted.
 QStringList filesBelow(const QString &folder);
 

@@ -85,7 +85,8 @@ TEST_F(DownloadJob, MissingArchivesAreFetchedAfterOnePromptWithTheControlShowing
     present({"b1p03.tovi"});
     bool shownWhileFetching = false;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { shownWhileFetching |= m_control.isVisible(); });
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { shownWhileFetching |= m_control.isVisible(); });
     watch.start(5);
     ASSERT_TRUE(m_env.server()->setFault("download/res/", "delay:150"));
 

@@ -21,7 +21,8 @@ using tv::ArchiveExtractor;
 using tv::Store;
 using namespace tv::test;
 
-const ArchiveFiles kPageFiles{{"1.gif", "GIF89a page"}, {"1.mp3", "narration one"}, {"2.mp3", "two"}};
+const ArchiveFiles kPageFiles{
+    {"1.gif", "GIF89a page"}, {"1.mp3", "narration one"}, {"2.mp3", "two"}};
 
 class Extractor : public ::testing::Test
 {

@@ -1,26 +1,23 @@
 // Opening a book with the page command Operate: the catalog window against the reference
 // servers with the demo library, the real extractor and a recording launcher link.
 #include "controls/download/bkdlcontrol.h"
+#include "platform/browser.h"
 #include "platform/media.h"
 #include "platform/store.h"
 #include "player/book/frm_play.h"
 #include "player/catalog/frm_main.h"
-#include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
 #include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
-#include "platform/browser.h"
 #include "tests/catalog/book_store.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -260,24 +257,9 @@ TEST_F(Operate, BookMadeByThePackToolOpensWithEveryPageIntact)
     QTimer timer;
     m_window.extractor().unRARList(tv::programValues().currentContentList, &timer);
     const int sounds[] = {3, 1, 5};
-    const QTemporaryDir work;
-    for (int page = 0; page < 3; ++page) {
-        const QString folder = temp(QStringLiteral("b7p0%1").arg(page + 1));
-        QStringList expected{"1.gif"};
-        for (int k = 1; k <= sounds[page]; ++k)
-            expected.append(QString::number(k) + ".mp3");
-        expected.sort();
-        ASSERT_EQ(filesBelow(folder), expected) << qPrintable(folder);
-        for (int k = 1; k <= sounds[page]; ++k) {
-            const QString plain = work.filePath(QStringLiteral("%1-%2").arg(page).arg(k));
-            ASSERT_EQ(tv::content::cryptFile(plain, folder + '/' + QString::number(k) + ".mp3", false),
-                      tv::content::CryptResult::Done);
-            EXPECT_EQ(readFile(plain), HandMadeBook::sound(page, k));
-        }
-        const QString gif = work.filePath(QStringLiteral("%1.gif").arg(page));
-        ASSERT_EQ(tv::content::cryptFile(gif, folder + "/1.gif", false), tv::content::CryptResult::Done);
-        EXPECT_EQ(QImage(gif).size(), QSize(932, 579));
-    }
+    for (int page = 0; page < 3; ++page)
+        EXPECT_EQ(checkPageFolder(temp(QStringLiteral("b7p0%1").arg(page + 1)), page, sounds[page]),
+                  QString());
 }
 
 TEST_F(Operate, OpeningStartedDuringAnotherTakesOverAndTheFirstShowsNoWindow)

@@ -1,18 +1,15 @@
 // toviread-pack book: a book folder made by hand becomes what the servers serve, or nothing at
 // all with one line saying why.
-#include "platform/settings.h"
-#include "player/content/crypt_file.h"
-#include "tests/catalog/book_store.h"
 #include "player/session/content_list.h"
+#include "tests/catalog/book_store.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
-#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -47,7 +44,8 @@ TEST(PackBook, RefusalsWriteNothingAndSayWhyInOneLine)
         // One line of the tool's own (Qt may add its warnings about the environment).
         EXPECT_EQ(run.err.count(QStringLiteral("toviread-pack")), 1) << qPrintable(run.err);
         EXPECT_EQ(filesBelow(data.path()), QStringList()) << qPrintable(c.said);
-        EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        EXPECT_EQ(QDir(data.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                              | QDir::Hidden),
                   QStringList());
     }
 }
@@ -71,8 +69,7 @@ TEST(PackBook, WritesArchivesCoversAndTheContentList)
     const QTemporaryDir work;
     for (const char *cover : {"7m.gif", "7d.gif"}) {
         const QString plain = work.filePath(cover);
-        ASSERT_EQ(tv::content::cryptFile(plain, data.path() + "/images/cover_image/" + cover, false),
-                  tv::content::CryptResult::Done);
+        ASSERT_TRUE(decodeContainer(data.path() + "/images/cover_image/" + cover, plain));
         const QImage image(plain);
         EXPECT_EQ(image.size(), QSize(932, 579)) << cover;
     }
@@ -81,26 +78,11 @@ TEST(PackBook, WritesArchivesCoversAndTheContentList)
     const int sounds[] = {3, 1, 5};
     for (int page = 0; page < 3; ++page) {
         const QString name = QStringLiteral("b7p0%1").arg(page + 1);
-        const QString folder = work.filePath(name) + '/';
-        QProcess pass;
-        pass.start(binDir() + "/toviread-pass",
-                   {"e", "-O+", "-hp" + tv::Settings::current().archivePassword(),
-                    data.path() + "/download/res/" + name + ".tovi", folder});
-        ASSERT_TRUE(pass.waitForFinished(30000));
-        ASSERT_EQ(pass.exitCode(), 0) << pass.readAllStandardError().constData();
-        QStringList expected{"1.gif"};
-        for (int k = 1; k <= sounds[page]; ++k)
-            expected.append(QString::number(k) + ".mp3");
-        expected.sort();
-        ASSERT_EQ(filesBelow(folder), expected);
-        for (int k = 1; k <= sounds[page]; ++k) {
-            const QString plain = work.filePath(name + '-' + QString::number(k));
-            ASSERT_EQ(tv::content::cryptFile(plain, folder + QString::number(k) + ".mp3", false),
-                      tv::content::CryptResult::Done);
-            EXPECT_EQ(readFile(plain), HandMadeBook::sound(page, k));
-        }
+        const QString folder = work.filePath(name);
+        ASSERT_TRUE(extractWithPass(data.path() + "/download/res/" + name + ".tovi", folder));
+        EXPECT_EQ(checkPageFolder(folder, page, sounds[page]), QString());
         const QString gif = work.filePath(name + ".gif");
-        ASSERT_EQ(tv::content::cryptFile(gif, folder + "1.gif", false), tv::content::CryptResult::Done);
+        ASSERT_TRUE(decodeContainer(folder + "/1.gif", gif));
         QImage spread(gif);
         ASSERT_EQ(spread.size(), QSize(932, 579));
         // The picture survives scaling and the palette: red top-left, blue bottom-right.
@@ -121,9 +103,8 @@ TEST(PackBook, SpreadGifOfTheRightSizeIsKeptByteForByte)
     const QTemporaryDir data;
     ASSERT_EQ(pack({"book", first.path(), data.path()}).exitCode, 0);
     const QTemporaryDir work;
-    ASSERT_EQ(tv::content::cryptFile(work.filePath("cover.gif"),
-                                     data.path() + "/images/cover_image/8m.gif", false),
-              tv::content::CryptResult::Done);
+    ASSERT_TRUE(decodeContainer(data.path() + "/images/cover_image/8m.gif",
+                                work.filePath("cover.gif")));
     const QByteArray gif = readFile(work.filePath("cover.gif"));
     ASSERT_TRUE(gif.startsWith("GIF89a"));
 
@@ -131,13 +112,8 @@ TEST(PackBook, SpreadGifOfTheRightSizeIsKeptByteForByte)
     QFile::remove(second.path() + "/01/spread.png");
     ASSERT_TRUE(second.write("01/spread.gif", gif));
     ASSERT_EQ(pack({"book", second.path(), data.path()}).exitCode, 0);
-    QProcess pass;
-    pass.start(binDir() + "/toviread-pass", {"e", "-O+", "-hp" + tv::Settings::current().archivePassword(),
-                                             data.path() + "/download/res/b9p01.tovi",
-                                             work.filePath("b9p01") + '/'});
-    ASSERT_TRUE(pass.waitForFinished(30000));
-    ASSERT_EQ(tv::content::cryptFile(work.filePath("spread.gif"), work.filePath("b9p01/1.gif"), false),
-              tv::content::CryptResult::Done);
+    ASSERT_TRUE(extractWithPass(data.path() + "/download/res/b9p01.tovi", work.filePath("b9p01")));
+    ASSERT_TRUE(decodeContainer(work.filePath("b9p01/1.gif"), work.filePath("spread.gif")));
     EXPECT_EQ(readFile(work.filePath("spread.gif")), gif);
 }
 
@@ -145,7 +121,9 @@ TEST(PackBook, DemoLibraryHasThreeNarratedBooksThatUseEveryTemplate)
 {
     const DataFolder data;
     ASSERT_TRUE(data.error().isEmpty()) << qPrintable(data.error());
-    const auto file = [&](const QString &relative) { return readFile(data.path() + '/' + relative); };
+    const auto file = [&](const QString &relative) {
+        return readFile(data.path() + '/' + relative);
+    };
 
     EXPECT_EQ(file("client/cover_list.txt"), QByteArray("1;2;3"));
     QSet<int> templates;

@@ -142,14 +142,16 @@ QString writeBook(const QString &bookFolder, const QString &dataFolder, QString 
 
     QStringList made;
     const QString covers = QStringLiteral("images/cover_image/");
-    for (const QString &folder : {covers, QStringLiteral("download/res"), QStringLiteral("client/content")}) {
+    for (const QString &folder :
+         {covers, QStringLiteral("download/res"), QStringLiteral("client/content")}) {
         if (!QDir(stage).mkpath(folder))
             return "cannot create " + QDir(stage).filePath(folder);
     }
     const QString index = QString::number(book->index);
     for (const auto &[picture, name] : {std::pair{book->front, index + "m.gif"},
                                         std::pair{book->back, index + "d.gif"}}) {
-        if (error = encipheredPicture(picture, stage, stage + '/' + covers + name); !error.isEmpty())
+        error = encipheredPicture(picture, stage, stage + '/' + covers + name);
+        if (!error.isEmpty())
             return error;
         made.append(covers + name);
     }
@@ -160,7 +162,8 @@ QString writeBook(const QString &bookFolder, const QString &dataFolder, QString 
         const int number = static_cast<int>(i + 1);
         const QString archive = pageArchiveName(book->index, number);
         const QString relative = "download/res/" + archive;
-        error = pageArchive(page, stage + "/page" + QString::number(number), stage + '/' + relative);
+        error = pageArchive(page, stage + "/page" + QString::number(number),
+                            stage + '/' + relative);
         if (!error.isEmpty())
             return error;
         made.append(relative);

@@ -61,7 +61,8 @@ std::optional<PageSource> readPage(const QString &folder, QString &error)
     const QString templateText = iniText(ini, QStringLiteral("page/template"));
     const std::optional<int> number = wholeNumber(templateText);
     if (!number || templates::mp3Number(*number) == 0) {
-        error = "page " + folder + ": template " + (templateText.isEmpty() ? "missing" : templateText)
+        error = "page " + folder + ": template "
+            + (templateText.isEmpty() ? QStringLiteral("missing") : templateText)
             + " is not one of 1 to 9";
         return std::nullopt;
     }

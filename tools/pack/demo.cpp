@@ -133,8 +133,9 @@ QString writeCatalogPage(const DemoFolder &folder)
     body += QStringLiteral("<h2>更多</h2>\n<div class=\"more\">\n");
     for (const Entry &e : entries) {
         const QString call = commandCall(e.command);
-        body += e.button ? QStringLiteral("<button onclick=\"%1\">%2</button>\n").arg(call, e.label)
-                         : QStringLiteral("<a href=\"#\" onclick=\"%1\">%2</a>\n").arg(call, e.label);
+        body += e.button
+            ? QStringLiteral("<button onclick=\"%1\">%2</button>\n").arg(call, e.label)
+            : QStringLiteral("<a href=\"#\" onclick=\"%1\">%2</a>\n").arg(call, e.label);
     }
     body += QStringLiteral("</div>\n");
     return folder.write(QStringLiteral("client/register.html"),

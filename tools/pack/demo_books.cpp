@@ -214,10 +214,12 @@ QImage drawCover(const Story &story, bool front)
         painter.drawRoundedRect(QRectF(page.left() + 40, 50, page.width() - 80, 100), 18, 18);
         drawFittedText(painter, QRectF(page.left() + 50, 55, page.width() - 100, 90), story.title,
                        48, story.accent.darker(130));
-        drawFittedText(painter, QRectF(page.left() + 40, kSpreadHeight - 110, page.width() - 80, 50),
+        drawFittedText(painter,
+                       QRectF(page.left() + 40, kSpreadHeight - 110, page.width() - 80, 50),
                        QStringLiteral("童书乐园 · 有声绘本"), 22, Qt::white);
     } else {
-        drawFigures(painter, QRectF(page).adjusted(140, 180, -140, -240), {story.coverFigures.first()});
+        drawFigures(painter, QRectF(page).adjusted(140, 180, -140, -240),
+                    {story.coverFigures.first()});
         drawFittedText(painter, QRectF(page.left() + 40, 360, page.width() - 80, 70),
                        QStringLiteral("完"), 56, story.accent.darker(130));
         drawFittedText(painter, QRectF(page.left() + 40, 440, page.width() - 80, 40),
@@ -243,9 +245,10 @@ QString saveBytes(const QByteArray &bytes, const QString &path)
 QString writeBookFolder(const Story &story, const QString &folder)
 {
     QDir dir(folder);
-    const QString ini = QStringLiteral("[book]\nindex=%1\ntitle=%2\nfront=front.png\nback=back.png\n")
-                            .arg(story.index)
-                            .arg(story.title);
+    const QString ini =
+        QStringLiteral("[book]\nindex=%1\ntitle=%2\nfront=front.png\nback=back.png\n")
+            .arg(story.index)
+            .arg(story.title);
     QString error = saveBytes(ini.toUtf8(), dir.filePath(QStringLiteral("book.ini")));
     if (error.isEmpty())
         error = saveImage(drawCover(story, true), dir.filePath(QStringLiteral("front.png")));
@@ -253,7 +256,8 @@ QString writeBookFolder(const Story &story, const QString &folder)
         error = saveImage(drawCover(story, false), dir.filePath(QStringLiteral("back.png")));
     for (qsizetype i = 0; error.isEmpty() && i < story.pages.size(); ++i) {
         const Page &page = story.pages.at(i);
-        const QString pageFolder = dir.filePath(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const QString pageFolder =
+            dir.filePath(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
         if (!QDir().mkpath(pageFolder))
             return "cannot create " + pageFolder;
         error = saveBytes(QStringLiteral("[page]\ntemplate=%1\n").arg(page.templateNumber).toUtf8(),
@@ -289,7 +293,8 @@ QImage demoCoverPage(int index)
 {
     for (const Story &story : stories()) {
         if (story.index == index)
-            return drawCover(story, true).copy(kSpreadWidth / 2, 0, kSpreadWidth / 2, kSpreadHeight);
+            return drawCover(story, true)
+                .copy(kSpreadWidth / 2, 0, kSpreadWidth / 2, kSpreadHeight);
     }
     return {};
 }
