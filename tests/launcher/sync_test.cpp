@@ -16,6 +16,12 @@ namespace tv::test {
 
 namespace {
 
+// Room for requests that must not come once what was awaited has happened: the launcher
+// runs the next entry at once.
+constexpr int kNothingMoreMs = 1000;
+// The player watch's period with room for one tick.
+constexpr int kWatchPeriodMs = 5500;
+
 class LauncherSync : public LauncherFixture
 {
 protected:
@@ -57,7 +63,7 @@ protected:
     {
         ASSERT_EQ(sendLink(command), 0);
         waitUntil([&] { return resRequests().size() >= count; }, 30000);
-        wait::waitMs(1500); // room for requests that must not come
+        wait::waitMs(kNothingMoreMs);
     }
 };
 
@@ -135,7 +141,8 @@ TEST_F(LauncherSync, StopDuringAListEndsItAfterTheCurrentFile)
     ASSERT_EQ(sendLink("downloadRes@@a01.tovi||1;a02.tovi||1;a03.tovi||1;@"), 0);
     ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 20000));
     EXPECT_EQ(sendLink("stopDownload@1@@"), 0);
-    wait::waitMs(4500);
+    ASSERT_TRUE(waitUntil([&] { return resFiles().contains("a01.tovi"); }, 20000));
+    wait::waitMs(kNothingMoreMs);
     EXPECT_EQ(resRequests(), QStringList{"a01.tovi"});
     EXPECT_EQ(resFiles(), QStringList{"a01.tovi"});
 }
@@ -147,7 +154,8 @@ TEST_F(LauncherSync, SecondListDuringAListRunsInsideItAndCancelsTheCurrentFile)
     ASSERT_TRUE(waitUntil([&] { return !resRequests().isEmpty(); }, 20000));
     ASSERT_EQ(sendLink("downloadRes@@a03.tovi||1;@"), 0);
     ASSERT_TRUE(waitUntil([&] { return resRequests().size() >= 3; }, 30000));
-    wait::waitMs(4500);
+    ASSERT_TRUE(waitUntil([&] { return resFiles().contains("a02.tovi"); }, 20000));
+    wait::waitMs(kNothingMoreMs);
     EXPECT_EQ(resRequests(), (QStringList{"a01.tovi", "a03.tovi", "a02.tovi"}));
     // The cancelled file stays missing until a later run.
     EXPECT_EQ(resFiles(), (QStringList{"a02.tovi", "a03.tovi"}));
@@ -196,7 +204,9 @@ TEST_F(LauncherSync, ExitRequestIsPostedOnceAfterThePlayerIsKilled)
 {
     ASSERT_EQ(sendLink("enterMain@0@user 1@p&ss=中"), 0);
     ASSERT_FALSE(players().isEmpty());
-    wait::waitMs(6000); // the watch runs while the player lives: nothing is posted
+    // The watch looks every 5 seconds and sees the player alive: nothing is posted. A tick
+    // shows nowhere, so this one wait lasts a whole watch period.
+    wait::waitMs(kWatchPeriodMs);
     EXPECT_TRUE(requestsTo("//exit.jsp").isEmpty());
 
     QElapsedTimer clock;
@@ -205,7 +215,8 @@ TEST_F(LauncherSync, ExitRequestIsPostedOnceAfterThePlayerIsKilled)
     ASSERT_TRUE(waitUntil([&] { return !requestsTo("//exit.jsp").isEmpty(); }, 20000));
     // Within 5 seconds, with room for the request itself and the test's polling.
     EXPECT_LE(clock.elapsed(), 7000);
-    wait::waitMs(6000);
+    // The next watch tick would post again: one whole period shows it does not.
+    wait::waitMs(kWatchPeriodMs);
     const QList<LoggedRequest> posted = requestsTo("//exit.jsp");
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().method, "POST");
