@@ -137,7 +137,7 @@ TEST_F(SecretsTest, ControlsNeedTheTokenOfTheStartLine)
 {
     const QByteArray token = m_server->controlToken();
     ASSERT_EQ(token.size(), 32);
-    const QByteArray fault = "&prefix=download%2F&spec=status%3A500";
+    const QByteArray fault = "&prefix=download%2F&rule=status%3A500";
     const struct
     {
         const char *what;

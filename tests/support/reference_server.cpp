@@ -73,10 +73,10 @@ QString ReferenceServer::logPath() const
     return m_temp.filePath(QStringLiteral("requests.jsonl"));
 }
 
-bool ReferenceServer::setFault(const QString &prefix, const QString &spec)
+bool ReferenceServer::setFault(const QString &prefix, const QString &rule)
 {
     return control(QStringLiteral("__control/fault"),
-                   "&prefix=" + formValue(prefix) + "&spec=" + formValue(spec));
+                   "&prefix=" + formValue(prefix) + "&rule=" + formValue(rule));
 }
 
 bool ReferenceServer::clearFaults()

@@ -49,10 +49,10 @@ public:
     QString dataDir() const { return m_dataDir; }
     QString logPath() const;
 
-    // Fault injection for a path prefix (without leading "/"); spec as the server's --fault,
+    // Fault injection for a path prefix (without leading "/"); rule as the server's --fault,
     // e.g. "status:500", "delay:300", "drop", "empty", "redirect:URL", "truncate:100",
     // optionally with "*N". Returns false when the server refused it.
-    bool setFault(const QString &prefix, const QString &spec);
+    bool setFault(const QString &prefix, const QString &rule);
     bool clearFaults();
 
     // The requests logged so far (control requests are not logged), and a fresh start.

@@ -13,9 +13,9 @@ std::optional<qint64> number(const QString &text)
 
 } // namespace
 
-std::optional<Fault> parseFault(const QString &spec)
+std::optional<Fault> parseFault(const QString &rule)
 {
-    QString body = spec.trimmed();
+    QString body = rule.trimmed();
     Fault fault;
     const qsizetype star = body.lastIndexOf('*');
     if (star > 0) {
@@ -56,9 +56,9 @@ std::optional<Fault> parseFault(const QString &spec)
     return fault;
 }
 
-bool FaultTable::set(const QString &prefix, const QString &spec)
+bool FaultTable::set(const QString &prefix, const QString &rule)
 {
-    const std::optional<Fault> fault = parseFault(spec);
+    const std::optional<Fault> fault = parseFault(rule);
     if (!fault)
         return false;
     const std::lock_guard lock(m_mutex);

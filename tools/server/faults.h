@@ -21,13 +21,13 @@ struct Fault
     int remaining = -1; // requests left; -1 for no limit
 };
 
-std::optional<Fault> parseFault(const QString &spec);
+std::optional<Fault> parseFault(const QString &rule);
 
 class FaultTable
 {
 public:
-    // False when spec is not a valid fault.
-    bool set(const QString &prefix, const QString &spec);
+    // False when rule is not a valid fault.
+    bool set(const QString &prefix, const QString &rule);
     void clear();
 
     // The fault of the longest prefix of path, counting the request against its limit.

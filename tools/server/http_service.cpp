@@ -223,8 +223,8 @@ bool HttpService::control(const Incoming &request, const httplib::Request &req,
         reply(200, "ok\n");
     } else if (request.normalised == QLatin1String("__control/fault")) {
         const bool ok = m_faults.set(fields.queryItemValue(QStringLiteral("prefix"), QUrl::FullyDecoded),
-                                     fields.queryItemValue(QStringLiteral("spec"), QUrl::FullyDecoded));
-        ok ? reply(200, "ok\n") : reply(400, "bad fault spec\n");
+                                     fields.queryItemValue(QStringLiteral("rule"), QUrl::FullyDecoded));
+        ok ? reply(200, "ok\n") : reply(400, "bad fault rule\n");
     } else {
         reply(404, "unknown control\n");
     }

@@ -25,7 +25,7 @@ QByteArray newControlToken();
 
 // One HTTP server (the client or the download server) on its own threads: logs each request,
 // applies injected faults, and writes the answer its site gives. Both servers share one fault
-// table, changed at run time through POST /__control/fault (prefix, spec) and
+// table, changed at run time through POST /__control/fault (prefix, rule) and
 // POST /__control/clear from loopback, each form carrying the control token as "token".
 class HttpService
 {
