@@ -1,6 +1,7 @@
 #include "controls/download/bkdlcontrol.h"
 
 #include "controls/download/save_file_name.h"
+#include "controls/vb_mouse.h"
 #include "platform/property_bag.h"
 
 #include <QEventLoop>
@@ -28,30 +29,6 @@ qint32 toLong(qint64 value)
 {
     return static_cast<qint32>(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
                                                   std::numeric_limits<qint32>::max()));
-}
-
-qint16 buttonsOf(Qt::MouseButtons buttons)
-{
-    qint16 mask = 0;
-    if (buttons & Qt::LeftButton)
-        mask |= 1;
-    if (buttons & Qt::RightButton)
-        mask |= 2;
-    if (buttons & Qt::MiddleButton)
-        mask |= 4;
-    return mask;
-}
-
-qint16 shiftOf(Qt::KeyboardModifiers modifiers)
-{
-    qint16 mask = 0;
-    if (modifiers & Qt::ShiftModifier)
-        mask |= 1;
-    if (modifiers & Qt::ControlModifier)
-        mask |= 2;
-    if (modifiers & Qt::AltModifier)
-        mask |= 4;
-    return mask;
 }
 
 // True when path is a symbolic link, dangling or not: a download never writes through one.
@@ -392,14 +369,16 @@ void bkDLControl::paintEvent(QPaintEvent *)
 void bkDLControl::mousePressEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
-    emit MouseDown(buttonsOf(event->button()), shiftOf(event->modifiers()), float(at.x()),
+    emit MouseDown(qint16(controls::vbButton(event->button())),
+                   qint16(controls::vbShift(event->modifiers())), float(at.x()),
                    float(at.y()));
 }
 
 void bkDLControl::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
-    emit MouseMove(buttonsOf(event->buttons()), shiftOf(event->modifiers()), float(at.x()),
+    emit MouseMove(qint16(controls::vbButton(event->buttons())),
+                   qint16(controls::vbShift(event->modifiers())), float(at.x()),
                    float(at.y()));
 }
 
@@ -407,7 +386,8 @@ void bkDLControl::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
     const QPointer<bkDLControl> self(this);
-    emit MouseUp(buttonsOf(event->button()), shiftOf(event->modifiers()), float(at.x()),
+    emit MouseUp(qint16(controls::vbButton(event->button())),
+                 qint16(controls::vbShift(event->modifiers())), float(at.x()),
                  float(at.y()));
     if (!self)
         return;
