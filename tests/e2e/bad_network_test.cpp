@@ -3,9 +3,7 @@
 // window stays usable, the page comes once the network is well again, and the store never
 // holds a torn file.
 #include "tests/e2e/product_fixture.h"
-#include "tests/support/support.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace tv::test::e2e {
@@ -35,58 +33,31 @@ TEST_F(BadNetwork, TheBookOpensAndTheFaultyPageComesOnceTheNetworkIsWell)
     // without its front cover.
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
     ASSERT_TRUE(waitForBookWindow(kListDelayMs + 30000)) << "the book did not open";
-    const QImage cover = screenshot("front-cover-missing");
+    const QImage cover = settledScreen();
+    screenshot("front-cover-missing");
 
     // Page 1 is whole; page 2's archive has failed in every way so far: no picture, and the
     // window still turns back.
-    ASSERT_TRUE(moveMouse(spreadArea().center()));
-    ASSERT_TRUE(key("Right"));
-    QImage page1;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            page1 = grabScreen();
-            return differingShare(cover, page1, spreadArea()) > 0.3;
-        },
-        10000))
-        << "page 1 did not come";
-    waitUntil([] { return false; }, 1000);
-    page1 = screenshot("page-1");
-    ASSERT_TRUE(key("Right"));
-    waitUntil([] { return false; }, 3000);
-    const QImage faulty = screenshot("page-2-faulty");
-    EXPECT_GE(server().requestsFor("/" + QString(kFaultyArchive))
-                  + server().requestsFor("//" + QString(kFaultyArchive)),
-              3);
+    const QImage page1 = turnPage("Right", cover, "page-1");
+    ASSERT_FALSE(page1.isNull()) << "page 1 did not come";
+    const QImage faulty = turnPage("Right", page1, "page-2-faulty");
+    ASSERT_FALSE(faulty.isNull()) << "the window did not turn to page 2";
+    EXPECT_GE(requestsTo("/" + QString(kFaultyArchive)).size(), 3);
     EXPECT_FALSE(QFile::exists(storeRoot() + "/temp/b1p02/1.gif"));
-    ASSERT_TRUE(key("Left"));
-    EXPECT_TRUE(waitUntil([&] { return differingShare(page1, grabScreen(), spreadArea()) < 0.05; },
-                          10000))
+    const QImage back = turnPage("Left", faulty, "back-to-page-1");
+    EXPECT_LT(differingShare(page1, back, spreadArea()), 0.05)
         << "the window did not turn back to page 1";
-    screenshot("back-to-page-1");
 
     // The network is well again: turning to the page fetches and shows it.
     ASSERT_TRUE(server().clearFaults());
-    ASSERT_TRUE(key("Right"));
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QImage screen = grabScreen();
-            return differingShare(faulty, screen, spreadArea()) > 0.3
-                && differingShare(page1, screen, spreadArea()) > 0.3;
-        },
-        20000))
+    const QImage fetched = turnPage("Right", back, "page-2-fetched");
+    ASSERT_FALSE(fetched.isNull()) << "the window did not turn to page 2 again";
+    EXPECT_GT(differingShare(faulty, fetched, spreadArea()), 0.3)
         << "page 2 did not come once the network was well";
-    waitUntil([] { return false; }, 1000);
-    screenshot("page-2-fetched");
 
     // No file of the store is torn: every archive is the server's, byte for byte.
-    const QString res = storeRoot() + "/res";
-    const QStringList stored = QDir(res).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_TRUE(stored.contains("b1p02.tovi"));
-    for (const QString &name : stored) {
-        SCOPED_TRACE(qPrintable(name));
-        EXPECT_TRUE(readFile(res + '/' + name)
-                    == readFile(data().path() + "/download/res/" + name));
-    }
+    EXPECT_TRUE(QFile::exists(storeRoot() + "/res/b1p02.tovi"));
+    EXPECT_EQ(archivesDifferingFromServer(), QStringList());
     EXPECT_EQ(leftoverFiles(), QStringList());
 }
 

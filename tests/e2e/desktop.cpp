@@ -49,6 +49,7 @@ ToolRun runTool(const QString &program, const QStringList &args, int timeoutMs)
         return run;
     }
     run.out = tool.readAllStandardOutput();
+    run.err = tool.readAllStandardError();
     run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     return run;
 }

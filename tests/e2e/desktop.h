@@ -19,6 +19,7 @@ struct ToolRun
 {
     int exitCode = -1; // -1: did not start or did not end in time
     QByteArray out;
+    QByteArray err;
 };
 
 // Runs program with args and waits at most timeoutMs for it to end.

@@ -1,6 +1,7 @@
 #include "tests/e2e/product_fixture.h"
 
 #include "player/content/page_templates.h"
+#include "platform/wait.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <csignal>
 
@@ -20,6 +22,8 @@ namespace {
 // spread is centred, its top 172 pixels below the window's top.
 constexpr QSize kScreen{1280, 800};
 constexpr QRect kSpread{175, 172, 932, 578};
+// The login window's size.
+constexpr QSize kLoginWindow{297, 237};
 // The catalog page's background (the demo's register page).
 constexpr QRgb kCatalogBackground = 0xfff8e7;
 // The close buttons: the book window's, right in its toolbar, and the catalog window's.
@@ -53,7 +57,10 @@ QString runToolText(const QString &program, const QStringList &args,
 QString testName()
 {
     const auto *info = testing::UnitTest::GetInstance()->current_test_info();
-    return QString::fromLatin1(info->test_suite_name()) + '.' + QString::fromLatin1(info->name());
+    // Parameterised tests have "/" in their names; the folder keeps one level.
+    QString name = QString::fromLatin1(info->test_suite_name()) + '.'
+        + QString::fromLatin1(info->name());
+    return name.replace('/', '-');
 }
 
 bool copyFile(const QString &from, const QString &to)
@@ -109,6 +116,11 @@ void ProductTest::keepLogs()
     copyFile(m_root.path() + "/launcher.log", m_artifacts + "/launcher-and-player.log");
     if (m_server)
         copyFile(m_server->logPath(), m_artifacts + "/requests.jsonl");
+    if (m_nginx) {
+        const QDir nginxDir = QFileInfo(m_nginx->errorLog()).dir();
+        copyFile(nginxDir.filePath("access.log"), m_artifacts + "/nginx-access.log");
+        copyFile(nginxDir.filePath("error.log"), m_artifacts + "/nginx-error.log");
+    }
 }
 
 void ProductTest::servePrograms(const QString &player, const QString &extractor)
@@ -156,12 +168,18 @@ void ProductTest::writeSettings(const QString &downloadBase)
                   .toUtf8());
 }
 
-void ProductTest::prepareProduct()
+void ProductTest::prepareProduct(DownloadServer downloads)
 {
     ASSERT_NO_FATAL_FAILURE(
         servePrograms(binDir() + "/toviread-player", binDir() + "/toviread-pass"));
     ASSERT_NO_FATAL_FAILURE(startServer());
-    ASSERT_NO_FATAL_FAILURE(writeSettings());
+    if (downloads == DownloadServer::Nginx) {
+        if (NginxServer::program().isEmpty())
+            GTEST_SKIP() << "nginx is not installed";
+        m_nginx = std::make_unique<NginxServer>(m_data.path());
+        ASSERT_TRUE(m_nginx->isRunning()) << qPrintable(m_nginx->error());
+    }
+    ASSERT_NO_FATAL_FAILURE(writeSettings(m_nginx ? m_nginx->base() : QString()));
 }
 
 QProcessEnvironment ProductTest::productEnvironment() const
@@ -233,9 +251,8 @@ ScreenWindow ProductTest::waitForWindow(const std::function<bool(const ScreenWin
 void ProductTest::logInAsDemoUser()
 {
     ASSERT_NE(waitForPlayer(), 0) << "the launcher did not start the player";
-    // The login window: 297 x 237 pixels, centred.
     const ScreenWindow login = waitForWindow(
-        [](const ScreenWindow &w) { return w.geometry.size() == QSize(297, 237); }, 30000);
+        [](const ScreenWindow &w) { return w.geometry.size() == kLoginWindow; }, 30000);
     ASSERT_FALSE(login.id.isEmpty()) << "no login window";
     screenshot(QStringLiteral("login-window"));
     // The user id field (the window gives it the focus); then the password field.
@@ -284,6 +301,47 @@ bool ProductTest::waitForBookWindow(int ms)
         ms);
 }
 
+QImage ProductTest::turnPage(const QString &keyName, const QImage &before, const QString &step)
+{
+    if (!moveMouse(kSpread.center()) || !key(keyName))
+        return {};
+    const bool turned = waitUntil(
+        [&] { return differingShare(before, grabScreen(), kSpread) > 0.3; }, 15000);
+    if (!turned)
+        return {};
+    const QImage settled = settledScreen();
+    if (!settled.isNull())
+        settled.save(m_artifacts + '/' + step + ".png");
+    return settled;
+}
+
+QImage ProductTest::settledScreen(int ms)
+{
+    QImage previous = grabScreen();
+    QImage current;
+    const bool settled = waitUntil(
+        [&] {
+            wait::waitMs(200);
+            current = grabScreen();
+            const bool still = differingShare(previous, current, kSpread) < 0.002;
+            previous = current;
+            return still;
+        },
+        ms);
+    return settled ? current : QImage();
+}
+
+QStringList ProductTest::archivesDifferingFromServer() const
+{
+    QStringList differing;
+    const QDir res(storeRoot() + "/res");
+    for (const QString &name : res.entryList(QDir::Files | QDir::Hidden)) {
+        if (readFile(res.filePath(name)) != readFile(m_data.path() + "/download/res/" + name))
+            differing << name;
+    }
+    return differing;
+}
+
 QImage ProductTest::screenshot(const QString &step)
 {
     const QImage screen = grabScreen();
@@ -298,14 +356,31 @@ QList<LoggedRequest> ProductTest::requestsTo(const QString &path) const
     QString wanted = path;
     wanted.replace(slashes, "/");
     QList<LoggedRequest> found;
-    if (!m_server)
-        return found;
-    for (const LoggedRequest &r : m_server->requests()) {
+    for (const LoggedRequest &r : allRequests()) {
         QString got = r.path;
         if (got.replace(slashes, "/") == wanted)
             found << r;
     }
     return found;
+}
+
+QList<LoggedRequest> ProductTest::allRequests() const
+{
+    QList<LoggedRequest> logged = m_server ? m_server->requests() : QList<LoggedRequest>();
+    if (m_nginx) {
+        // nginx writes its access log beside its error log: "METHOD TARGET HTTP/1.1".
+        static const QRegularExpression line(QStringLiteral("\"([A-Z]+) (\\S+) HTTP/"));
+        const QString log = QFileInfo(m_nginx->errorLog()).dir().filePath("access.log");
+        for (const QByteArray &entry : readFile(log).split('\n')) {
+            const auto match = line.match(QString::fromUtf8(entry));
+            if (match.hasMatch()) {
+                const QString target = QUrl::fromPercentEncoding(match.captured(2).toUtf8());
+                logged << LoggedRequest{"nginx", match.captured(1), target.section('?', 0, 0),
+                                        target.section('?', 1), {}, 0};
+            }
+        }
+    }
+    return logged;
 }
 
 int ProductTest::sendLink(const QString &command)
@@ -319,6 +394,11 @@ int ProductTest::sendLink(const QString &command)
         return -1;
     }
     return tool.exitCode();
+}
+
+QSize ProductTest::loginWindowSize()
+{
+    return kLoginWindow;
 }
 
 QRect ProductTest::spreadArea()

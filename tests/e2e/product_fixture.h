@@ -2,6 +2,7 @@
 
 #include "tests/e2e/desktop.h"
 #include "tests/e2e/sound_server.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/reference_server.h"
 
 #include <QImage>
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace tv::test::e2e {
+
+// Who serves the downloads: the reference server, or Debian's nginx with the shipped block.
+enum class DownloadServer { Reference, Nginx };
 
 // The product as a user meets it, in real processes only: a temporary drive root, a data folder
 // written by `toviread-pack demo`, the built player and extractor served as
@@ -49,8 +53,10 @@ protected:
     // server, downloadBase (the reference download server when empty), the drive root and the
     // update key.
     void writeSettings(const QString &downloadBase = {});
-    // Everything above with the built programs: the usual start of a story.
-    void prepareProduct();
+    // Everything above with the built programs: the usual start of a story. With nginx, Debian's
+    // nginx with the shipped server block serves the data folder as the download server, and
+    // the reference server is the client server only.
+    void prepareProduct(DownloadServer downloads = DownloadServer::Reference);
 
     // Starts the launcher program as a person does; it runs until it ends or the test ends.
     QProcess &startLauncher(const QString &program = {});
@@ -72,12 +78,24 @@ protected:
     // Waits until the book window shows a spread (the screen's book frame is painted).
     bool waitForBookWindow(int ms = 30000);
 
+    // Presses keyName with the pointer over the book and waits until the spread has turned away
+    // from before and come to rest; the screen then, saved as <step>.png, or a null image when
+    // the spread did not change.
+    QImage turnPage(const QString &keyName, const QImage &before, const QString &step);
+    // Waits until the spread stops changing; the screen then (null when it kept changing).
+    QImage settledScreen(int ms = 10000);
+    // The archives in the store's res/ whose bytes are not the data folder's.
+    QStringList archivesDifferingFromServer() const;
+
     // Grabs the screen and saves it as <step>.png in the test's artifacts folder.
     QImage screenshot(const QString &step);
     QString artifacts() const { return m_artifacts; }
 
-    // The requests to path with runs of "/" counted as one, in order.
+    // The requests to path with runs of "/" counted as one, in order: those the reference
+    // server logged, then those of nginx's access log (server "nginx", no body, no time).
     QList<LoggedRequest> requestsTo(const QString &path) const;
+    // All of them; server is "client", "download" or "nginx".
+    QList<LoggedRequest> allRequests() const;
     // Sends one link command to the running launcher with toviread-link; its exit code.
     int sendLink(const QString &command);
 
@@ -86,6 +104,7 @@ protected:
 
     // Where the book window lays its spread and its first template's hot spots: fixed by the
     // 1280 x 800 screen of the headless runs.
+    static QSize loginWindowSize();
     static QRect spreadArea();
     static QPoint hotSpotCentre(int templateNumber, int spot);
     static QPoint bookCloseButton();
@@ -104,6 +123,7 @@ private:
     QString m_artifacts;
     DataFolder m_data;
     std::unique_ptr<ReferenceServer> m_server;
+    std::unique_ptr<NginxServer> m_nginx;
     std::unique_ptr<SoundServer> m_sound;
     QString m_publicKey;
     QString m_downloadBase;

@@ -1,27 +1,30 @@
 // A reading: the launcher installs the signed player and extractor, the demo user logs in by
 // typing, a book opens from the catalog's shelf, its pages turn and read aloud, and closing
-// everything ends both programs and leaves nothing behind.
+// everything ends both programs and leaves nothing behind. The same reading runs with the
+// reference download server and with Debian's nginx serving the data folder through the
+// shipped server block, as an operator serves content.
 #include "tests/e2e/product_fixture.h"
 #include "tests/support/support.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace tv::test::e2e {
 namespace {
 
-using Reading = ProductTest;
+class Reading : public ProductTest, public testing::WithParamInterface<DownloadServer>
+{
+};
 
 constexpr int kBookOneArchives = 5;
 
-QString archiveName(int page)
+QString archivePath(int page)
 {
-    return QStringLiteral("b1p%1.tovi").arg(page, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("/download/res/b1p%1.tovi").arg(page, 2, 10, QLatin1Char('0'));
 }
 
-TEST_F(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
+TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
 {
-    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    ASSERT_NO_FATAL_FAILURE(prepareProduct(GetParam()));
     startLauncher();
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
     // The launcher installed the served programs, each checked against its signature.
@@ -33,34 +36,25 @@ TEST_F(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     // The first book on the shelf opens on its front cover.
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
     ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
-    const QImage cover = screenshot("front-cover");
+    const QImage cover = settledScreen();
+    screenshot("front-cover");
     EXPECT_EQ(requestsTo("/update_content/getContent1.jsp").size(), 1);
-    EXPECT_EQ(requestsTo("/download/res/" + archiveName(1)).size(), 1);
+    EXPECT_EQ(requestsTo(archivePath(1)).size(), 1);
 
-    // The right arrow turns to page 1 (the book area hands the keyboard to the window).
-    ASSERT_TRUE(moveMouse(spreadArea().center()));
-    ASSERT_TRUE(key("Right"));
-    QImage page1;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            page1 = grabScreen();
-            return differingShare(cover, page1, spreadArea()) > 0.3;
-        },
-        10000))
-        << "the right arrow did not turn the page";
-    waitUntil([] { return false; }, 1000); // the turn and the template settle
-    page1 = screenshot("page-1");
+    // The right arrow turns to page 1.
+    const QImage page1 = turnPage("Right", cover, "page-1");
+    ASSERT_FALSE(page1.isNull()) << "the right arrow did not turn the page";
 
-    // A click on the first hot spot reads it aloud: sound on the player's sink.
+    // A click on the first hot spot reads it aloud: sound on the player's sound server.
     ASSERT_TRUE(sound().startRecording());
     ASSERT_TRUE(click(hotSpotCentre(1, 0)));
     EXPECT_TRUE(waitUntil([&] { return sound().soundMs() >= 500; }, 15000))
         << "heard " << sound().soundMs() << " ms of sound";
     screenshot("hot-spot-read");
-
-    // Auto-play, switched on in the toolbar, reads the page and turns on by itself.
     EXPECT_TRUE(waitUntil([&] { return sound().trailingSilenceMs() >= 500; }, 20000))
         << "the hot spot's narration did not end";
+
+    // Auto-play, switched on in the toolbar, reads the page and turns on by itself.
     ASSERT_TRUE(sound().startRecording());
     ASSERT_TRUE(click(autoPlaySwitch()));
     screenshot("auto-play-on");
@@ -81,20 +75,21 @@ TEST_F(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     EXPECT_TRUE(waitUntil(
         [&] {
             for (int page = 1; page <= kBookOneArchives; ++page) {
-                if (requestsTo("/download/res/" + archiveName(page)).isEmpty())
+                if (requestsTo(archivePath(page)).isEmpty()
+                    || !QFileInfo::exists(storeRoot() + archivePath(page).mid(9)))
                     return false;
             }
             return true;
         },
         30000))
         << "the rest of the book was not fetched";
-    for (int page = 1; page <= kBookOneArchives; ++page) {
-        SCOPED_TRACE(qPrintable(archiveName(page)));
-        EXPECT_EQ(requestsTo("/download/res/" + archiveName(page)).size(), 1);
-        waitUntil([&] { return QFileInfo::exists(storeRoot() + "/res/" + archiveName(page)); },
-                  10000);
-        EXPECT_TRUE(readFile(storeRoot() + "/res/" + archiveName(page))
-                    == readFile(data().path() + "/download/res/" + archiveName(page)));
+    for (int page = 1; page <= kBookOneArchives; ++page)
+        EXPECT_EQ(requestsTo(archivePath(page)).size(), 1) << qPrintable(archivePath(page));
+    EXPECT_EQ(archivesDifferingFromServer(), QStringList());
+    if (GetParam() == DownloadServer::Nginx) {
+        // The reference server was the client server only.
+        for (const LoggedRequest &request : allRequests())
+            EXPECT_NE(request.server, "download") << qPrintable(request.path);
     }
 
     // The catalog's close button ends the session once, the player and the launcher, and
@@ -108,6 +103,15 @@ TEST_F(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     EXPECT_FALSE(QFileInfo::exists(scratch()));
     EXPECT_EQ(leftoverFiles(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(DownloadServers, Reading,
+                         testing::Values(DownloadServer::Reference,
+                                         DownloadServer::Nginx),
+                         [](const testing::TestParamInfo<DownloadServer> &info) {
+                             return info.param == DownloadServer::Nginx
+                                 ? "StaticNginx"
+                                 : "ReferenceServer";
+                         });
 
 } // namespace
 } // namespace tv::test::e2e

@@ -1,0 +1,76 @@
+// The Debian package as a user installs it: made by CPack from this build, unpacked into a
+// throwaway root, laid out where desktops and the programs look, depending on the Qt libraries
+// the programs link; its own launcher, against the reference server serving the package's own
+// player and extractor, brings up the player's login window.
+#include "tests/e2e/product_fixture.h"
+#include "tests/support/support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace tv::test::e2e {
+namespace {
+
+using Package = ProductTest;
+
+constexpr int kPackMs = 200000;
+
+TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
+{
+    for (const char *tool : {"cpack", "dpkg-deb"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed";
+    }
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    // The package of this build, as scripts/package.sh makes it (CPack first brings the build
+    // up to date, which the test run has done already).
+    const QString config = QDir(binDir() + "/..").absoluteFilePath("CPackConfig.cmake");
+    ASSERT_TRUE(QFileInfo::exists(config)) << qPrintable(config);
+    const ToolRun pack = runTool("cpack", {"--config", config, "-B", work.path() + "/out"}, kPackMs);
+    ASSERT_EQ(pack.exitCode, 0) << pack.out.constData() << pack.err.constData();
+    const QStringList debs = QDir(work.path() + "/out").entryList({"*.deb"}, QDir::Files);
+    ASSERT_EQ(debs.size(), 1) << pack.out.constData();
+    const QString deb = work.path() + "/out/" + debs.constFirst();
+
+    // Unpacked as dpkg would, into a root of its own.
+    const QString root = work.path() + "/root";
+    ASSERT_EQ(runTool("dpkg-deb", {"-x", deb, root}, 60000).exitCode, 0);
+    for (const char *program : {"toviread", "toviread-player", "toviread-pass"}) {
+        SCOPED_TRACE(program);
+        EXPECT_TRUE(QFileInfo(root + "/usr/bin/" + program).isExecutable());
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/applications/toviread.desktop"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/icons/hicolor/scalable/apps/toviread.svg"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/ruffle/ruffle.js"))
+        << "the animation window's Flash player is not in the package";
+    EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/toviread.ini.example"));
+
+    // Depends names the Qt libraries the programs link.
+    const QString depends =
+        QString::fromUtf8(runTool("dpkg-deb", {"-f", deb, "Depends"}).out).trimmed();
+    for (const char *library : {"libqt6core6", "libqt6gui6", "libqt6widgets6", "libqt6network6",
+                                "libqt6webenginewidgets6", "libqt6multimedia6"}) {
+        EXPECT_TRUE(depends.contains(QString::fromLatin1(library)))
+            << library << " missing from Depends: " << qPrintable(depends);
+    }
+
+    // The installed launcher installs the package's own player and extractor from the server
+    // and the player comes up with its login window.
+    ASSERT_NO_FATAL_FAILURE(
+        servePrograms(root + "/usr/bin/toviread-player", root + "/usr/bin/toviread-pass"));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(writeSettings());
+    startLauncher(root + "/usr/bin/toviread");
+    ASSERT_NE(waitForPlayer(), 0) << "the installed launcher did not start the player";
+    const ScreenWindow login = waitForWindow(
+        [](const ScreenWindow &w) { return w.geometry.size() == loginWindowSize(); }, 30000);
+    EXPECT_FALSE(login.id.isEmpty()) << "no login window";
+    screenshot("login-window");
+    EXPECT_TRUE(readFile(installedPlayer()) == readFile(root + "/usr/bin/toviread-player"));
+}
+
+} // namespace
+} // namespace tv::test::e2e
