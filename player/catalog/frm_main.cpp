@@ -9,6 +9,7 @@
 #include "platform/store.h"
 #include "platform/twips.h"
 #include "platform/web_address.h"
+#include "player/animation/frm_swf.h"
 #include "player/animation/frm_web.h"
 #include "platform/screen_layout.h"
 #include "player/catalog/link_client.h"
@@ -25,6 +26,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace tv {
 
@@ -49,6 +51,19 @@ const std::array kCommands{
                  [](frmMain &w, const QStringList &a) { w.OperateIsPlay(a[0]); }},
 };
 
+// A page command's number converted to a 16-bit integer: rounded half to even, in range;
+// anything else is no number.
+std::optional<qint16> integer16(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
+}
 
 } // namespace
 
@@ -134,11 +149,23 @@ void frmMain::run(const PageCommand &command)
 void frmMain::OperateSWF(const QString &i, const QString &index, const QString &swfTitle,
                          const QString &url)
 {
-    // Starting an animation arrives with the animation window.
-    Q_UNUSED(i);
-    Q_UNUSED(index);
-    Q_UNUSED(swfTitle);
-    Q_UNUSED(url);
+    Q_UNUSED(swfTitle); // not used
+    const std::optional<qint16> position = integer16(i);
+    const std::optional<qint16> listId = integer16(index);
+    if (!position || !listId)
+        return;
+    ProgramValues &values = programValues();
+    values.animationPosition = *position;
+    values.animationListId = *listId;
+    values.animationFileName = url;
+    // A window that has played before goes; one that never started a movie is shown again.
+    if (m_swf && m_swf->is_display_percent == 1) {
+        m_swf->unload();
+        m_swf = nullptr;
+    }
+    if (!m_swf)
+        m_swf = new frmSWF(this);
+    m_swf->showModal();
 }
 
 void frmMain::openMp3(const QString &mp3)
@@ -161,15 +188,8 @@ void frmMain::downloadALL()
 
 void frmMain::OperateIsPlay(const QString &bookNum)
 {
-    // A whole number converted to 16 bits, rounded half to even; anything else does nothing.
-    bool ok = false;
-    const double value = bookNum.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return;
-    const double rounded = std::nearbyint(value);
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
-        return;
-    programValues().animationControls = static_cast<qint16>(rounded);
+    if (const std::optional<qint16> value = integer16(bookNum))
+        programValues().animationControls = *value;
 }
 
 void frmMain::minimise()

@@ -3,6 +3,7 @@
 #include "player/content/archive_extractor.h"
 #include "player/content/download_res.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 namespace tv {
 
 class bkDLControl;
+class frmSWF;
 namespace controls { class ImageControl; }
 class MediaPlayer;
 class WebBrowser;
@@ -88,6 +90,8 @@ private:
     bkDLControl *m_bkDLControl2;
     bkDLControl *m_bkDLControl3;
     bool m_exited = false;
+    // The animation window, kept while it is hidden by its own minimise button.
+    QPointer<frmSWF> m_swf;
 
     ArchiveExtractor m_extractor;
     tv::downloadRes m_downloadJob{m_extractor};
