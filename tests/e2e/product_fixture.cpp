@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <array>
 #include <csignal>
 
 namespace tv::test::e2e {
@@ -29,13 +30,20 @@ constexpr QRgb kCatalogBackground = 0xfff8e7;
 // The close buttons: the book window's, right in its toolbar, and the catalog window's.
 constexpr QPoint kBookClose{1269, 9};
 constexpr QPoint kCatalogClose{1267, 7};
+// The demo catalog's animation links, in one row below the shelf; the animation window's
+// movie area above its 67 pixel tool bar, its next button and its close button.
+constexpr std::array<QPoint, 3> kAnimationLinks{QPoint{93, 619}, QPoint{208, 619},
+                                                QPoint{324, 619}};
+constexpr QRect kMovieArea{0, 0, 1280, 733};
+constexpr QPoint kMovieNext{653, 774};
+constexpr QPoint kMovieClose{1269, 7};
 // The book window's auto-play switch, left in its toolbar.
 constexpr QPoint kAutoPlaySwitch{170, 16};
-// The shelf's book links on the demo catalog page, at the 1280 x 800 screen: 220 pixels wide
-// cards, 28 apart, starting at the page margin; the covers' middle.
-constexpr int kShelfLeft = 40;
-constexpr int kShelfCardStep = 248;
-constexpr int kShelfCoverMiddle = 330;
+// The shelf's book links on the demo catalog page, at the 1280 x 800 screen: cards 240 pixels
+// wide and 280 apart; the covers' middle.
+constexpr int kShelfFirstCentre = 163;
+constexpr int kShelfCardStep = 280;
+constexpr int kShelfCoverMiddle = 340;
 
 QString runToolText(const QString &program, const QStringList &args,
                     const QProcessEnvironment &env, int timeoutMs, QString *error)
@@ -269,22 +277,21 @@ void ProductTest::logInAsDemoUser()
     screenshot(QStringLiteral("catalog"));
 }
 
+bool ProductTest::isCatalogOnScreen(const QImage &screen)
+{
+    return screen.size() == kScreen
+        && isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4)
+        && isMostlyColour(screen, QRect(0, 770, kScreen.width(), 30), kCatalogBackground, 4);
+}
+
 bool ProductTest::waitForCatalogPage(int ms)
 {
-    return waitUntil(
-        [&] {
-            const QImage screen = grabScreen();
-            return screen.size() == kScreen
-                && isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4)
-                && isMostlyColour(screen, QRect(0, 770, kScreen.width(), 30), kCatalogBackground,
-                                  4);
-        },
-        ms);
+    return waitUntil([&] { return isCatalogOnScreen(grabScreen()); }, ms);
 }
 
 void ProductTest::clickBookLink(int book)
 {
-    const QPoint cover(kShelfLeft + 110 + (book - 1) * kShelfCardStep, kShelfCoverMiddle);
+    const QPoint cover(kShelfFirstCentre + (book - 1) * kShelfCardStep, kShelfCoverMiddle);
     ASSERT_TRUE(click(cover));
 }
 
@@ -394,6 +401,26 @@ int ProductTest::sendLink(const QString &command)
         return -1;
     }
     return tool.exitCode();
+}
+
+QPoint ProductTest::animationLink(int movie)
+{
+    return kAnimationLinks.at(size_t(movie - 1));
+}
+
+QRect ProductTest::movieArea()
+{
+    return kMovieArea;
+}
+
+QPoint ProductTest::movieNextButton()
+{
+    return kMovieNext;
+}
+
+QPoint ProductTest::movieCloseButton()
+{
+    return kMovieClose;
 }
 
 QSize ProductTest::loginWindowSize()

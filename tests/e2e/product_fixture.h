@@ -71,7 +71,8 @@ protected:
                                int ms);
     // The login window (waited for), the demo user typed into it, and the catalog shown.
     void logInAsDemoUser();
-    // Waits until the catalog page is painted on the screen.
+    // Whether the screen shows the catalog page, and waiting until it does.
+    static bool isCatalogOnScreen(const QImage &screen);
     bool waitForCatalogPage(int ms = 30000);
     // Clicks the shelf's book link (1-based, the shelf's order).
     void clickBookLink(int book);
@@ -110,6 +111,12 @@ protected:
     static QPoint bookCloseButton();
     static QPoint autoPlaySwitch();
     static QPoint catalogCloseButton();
+    // The catalog's links to the demo animation column's movies (1-based), and the animation
+    // window's movie area and buttons.
+    static QPoint animationLink(int movie);
+    static QRect movieArea();
+    static QPoint movieNextButton();
+    static QPoint movieCloseButton();
 
     // Files below the drive root that only an unfinished write, download, install or
     // extraction leaves: hidden staging files and folders, temporary files beside their

@@ -1,0 +1,49 @@
+// An animation: from the catalog an animation column opens, its movie plays (the picture
+// changes from one moment to the next), the next button goes to the column's following movie,
+// and the window closes back to the catalog.
+#include "tests/e2e/product_fixture.h"
+
+namespace tv::test::e2e {
+namespace {
+
+using Animation = ProductTest;
+
+// The demo column's movies, as the data folder serves them.
+constexpr auto kFirstMovie = "/download/res/swf/demo_red.swf";
+constexpr auto kSecondMovie = "/download/res/swf/demo_green.swf";
+
+TEST_F(Animation, AColumnPlaysGoesToTheNextMovieAndClosesBackToTheCatalog)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    startLauncher();
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+
+    // The column's first movie opens full-screen and plays.
+    ASSERT_TRUE(click(animationLink(1)));
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(kFirstMovie).isEmpty(); }, 20000))
+        << "the movie was not fetched";
+    ASSERT_TRUE(waitUntil([&] { return !isCatalogOnScreen(grabScreen()); }, 20000))
+        << "the animation window did not show";
+    waitUntil([] { return false; }, 2000);
+    const QImage first = screenshot("movie-1-a");
+    EXPECT_TRUE(waitUntil(
+        [&] { return differingShare(first, grabScreen(), movieArea()) > 0.01; }, 10000))
+        << "the movie's picture does not change";
+    screenshot("movie-1-b");
+
+    // Next: the column's following movie.
+    ASSERT_TRUE(click(movieNextButton()));
+    EXPECT_TRUE(waitUntil([&] { return !requestsTo(kSecondMovie).isEmpty(); }, 20000))
+        << "the next movie was not fetched";
+    waitUntil([] { return false; }, 2000);
+    const QImage second = screenshot("movie-2");
+    EXPECT_GT(differingShare(first, second, movieArea()), 0.05);
+
+    // The window closes back to the catalog.
+    ASSERT_TRUE(click(movieCloseButton()));
+    EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
+    screenshot("closed");
+}
+
+} // namespace
+} // namespace tv::test::e2e
