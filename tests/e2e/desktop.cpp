@@ -109,7 +109,12 @@ bool moveMouse(QPoint at)
 
 bool click(QPoint at)
 {
-    return moveMouse(at) && xdotool({"click", "1"});
+    return moveMouse(at) && clickHere();
+}
+
+bool clickHere()
+{
+    return xdotool({"click", "1"});
 }
 
 bool key(const QString &keyName)

@@ -42,6 +42,7 @@ QList<ScreenWindow> visibleWindows(qint64 pid);
 // follows the pointer, so key and type go to the window under the pointer.
 bool moveMouse(QPoint at);
 bool click(QPoint at);
+bool clickHere(); // where the pointer is
 bool key(const QString &keyName); // "Right", "Return", "space"
 bool typeText(const QString &text);
 

@@ -291,8 +291,12 @@ bool ProductTest::waitForCatalogPage(int ms)
 
 void ProductTest::clickBookLink(int book)
 {
-    const QPoint cover(kShelfFirstCentre + (book - 1) * kShelfCardStep, kShelfCoverMiddle);
-    ASSERT_TRUE(click(cover));
+    ASSERT_TRUE(click(bookLinkPosition(book)));
+}
+
+QPoint ProductTest::bookLinkPosition(int book)
+{
+    return {kShelfFirstCentre + (book - 1) * kShelfCardStep, kShelfCoverMiddle};
 }
 
 bool ProductTest::waitForBookWindow(int ms)

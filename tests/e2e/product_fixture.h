@@ -74,8 +74,9 @@ protected:
     // Whether the screen shows the catalog page, and waiting until it does.
     static bool isCatalogOnScreen(const QImage &screen);
     bool waitForCatalogPage(int ms = 30000);
-    // Clicks the shelf's book link (1-based, the shelf's order).
+    // Clicks the shelf's book link (1-based, the shelf's order), and where it is.
     void clickBookLink(int book);
+    static QPoint bookLinkPosition(int book);
     // Waits until the book window shows a spread (the screen's book frame is painted).
     bool waitForBookWindow(int ms = 30000);
 

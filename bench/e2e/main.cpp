@@ -1,0 +1,173 @@
+// bench_e2e: the reading story timed from outside the programs, on the screen a person sees.
+// Cover: from the click on the first book's link to the front cover painted, with the book's
+// archives on the server and not in the store (they are removed between openings). Turn: from
+// the right arrow to the end of the turn (the spread at rest on the next page). Both are the
+// median of 5, measured by grabbing the screen as often as it can be grabbed (a few tens of
+// milliseconds), so they include that resolution. Then the peak resident memory of the player
+// and of the launcher. The last line compares the cover time with 500 ms.
+#include "tests/e2e/product_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace tv::test::e2e {
+namespace {
+
+constexpr int kRuns = 5;
+constexpr double kCoverTargetMs = 500.0;
+constexpr double kTurnTargetMs = 250.0;
+constexpr int kStoryBoundMs = 30000;
+
+struct Figures
+{
+    std::vector<double> coverMs;
+    std::vector<double> turnMs;
+    qint64 playerPeakKiB = -1;
+    qint64 launcherPeakKiB = -1;
+};
+
+Figures &figures()
+{
+    static Figures f;
+    return f;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One grabbed picture of the spread, scaled down, and when it was grabbed.
+struct Frame
+{
+    double ms;
+    QImage spread;
+};
+
+class EndToEndTimes : public ProductTest
+{
+protected:
+    static QImage spreadOf(const QImage &screen)
+    {
+        return screen.copy(spreadArea()).scaled(spreadArea().size() / 4);
+    }
+
+    // Starts the clock, runs act, then grabs the screen until the spread has stayed unchanged
+    // for a while; the time of the first grab that already showed that final spread.
+    double timeUntilSettled(const std::function<bool()> &act)
+    {
+        std::vector<Frame> frames;
+        QElapsedTimer clock;
+        clock.start();
+        if (!act())
+            return -1;
+        double stillSince = -1;
+        QImage last;
+        while (clock.elapsed() < kStoryBoundMs) {
+            const QImage spread = spreadOf(grabScreen());
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            frames.push_back({now, spread});
+            const bool still = !last.isNull() && differingShare(last, spread, spread.rect()) < 0.002;
+            if (!still)
+                stillSince = -1;
+            else if (stillSince < 0)
+                stillSince = frames[frames.size() - 2].ms;
+            if (stillSince >= 0 && now - stillSince > 1500)
+                break;
+            last = spread;
+        }
+        if (stillSince < 0)
+            return -1;
+        for (const Frame &frame : frames) {
+            if (differingShare(frame.spread, last, last.rect()) < 0.002)
+                return frame.ms;
+        }
+        return -1;
+    }
+
+    // Removes the first book's archives and unpacked pages from the store, so the next
+    // opening fetches them from the server.
+    void forgetBookOne()
+    {
+        for (const QString &name : QDir(storeRoot() + "/res").entryList({"b1p*"}, QDir::Files))
+            QFile::remove(storeRoot() + "/res/" + name);
+        for (const QString &name : QDir(storeRoot() + "/temp").entryList({"b1p*"}, QDir::Dirs))
+            QDir(storeRoot() + "/temp/" + name).removeRecursively();
+    }
+};
+
+TEST_F(EndToEndTimes, CoverAndTurn)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    startLauncher();
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+    const QPoint link = bookLinkPosition(1);
+
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(waitForCatalogPage());
+        // The launcher has fetched the rest of the book in the background by now.
+        waitUntil([] { return false; }, 1500);
+        forgetBookOne();
+        ASSERT_TRUE(moveMouse(link));
+        const double cover = timeUntilSettled([] { return clickHere(); });
+        ASSERT_GT(cover, 0) << "the front cover did not come to rest";
+        ASSERT_TRUE(waitForBookWindow(5000));
+        figures().coverMs.push_back(cover);
+
+        // The book area hands the keyboard to the window; the pointer then rests outside the
+        // spread, where it shows no hot spot.
+        ASSERT_TRUE(moveMouse(spreadArea().center()));
+        ASSERT_TRUE(moveMouse(QPoint(60, 400)));
+        const double turn = timeUntilSettled([] { return key("Right"); });
+        ASSERT_GT(turn, 0) << "the turn did not come to rest";
+        figures().turnMs.push_back(turn);
+        screenshot(QStringLiteral("run-%1-page-1").arg(run + 1));
+        ASSERT_TRUE(click(bookCloseButton()));
+    }
+    figures().playerPeakKiB = peakResidentKiB(playerPid());
+    figures().launcherPeakKiB = peakResidentKiB(launcher().processId());
+}
+
+} // namespace
+} // namespace tv::test::e2e
+
+int main(int argc, char **argv)
+{
+    using namespace tv::test::e2e;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    const int failed = RUN_ALL_TESTS();
+    const Figures &f = figures();
+    auto list = [](const std::vector<double> &values) {
+        QString text;
+        for (double v : values)
+            text += QString::number(v, 'f', 0) + ' ';
+        return text.trimmed().toStdString();
+    };
+    const double cover = median(f.coverMs);
+    const double turn = median(f.turnMs);
+    std::printf("e2e: cover (click to front cover painted, archives on the server): median %.0f ms "
+                "(runs: %s; target <= %.0f)\n",
+                cover, list(f.coverMs).c_str(), kCoverTargetMs);
+    std::printf("e2e: turn (right arrow to the end of the turn): median %.0f ms (runs: %s; target "
+                "<= %.0f)\n",
+                turn, list(f.turnMs).c_str(), kTurnTargetMs);
+    std::printf("e2e: peak resident memory: player %.1f MiB, launcher %.1f MiB\n",
+                double(f.playerPeakKiB) / 1024, double(f.launcherPeakKiB) / 1024);
+    std::printf("e2e: ratio=%.3f (target <= 1.0)\n", cover / kCoverTargetMs);
+    return failed;
+}
