@@ -152,6 +152,8 @@ void Server::acceptConnections()
             continue;
         }
         m_waiting.insert(socket);
+        // What follows the command is never read: the buffer holds one command at most.
+        socket->setReadBufferSize(kLengthBytes + kMaxCommandBytes);
         connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.remove(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readCommand(socket); });
