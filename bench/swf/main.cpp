@@ -1,5 +1,5 @@
 // bench_swf [RUNS]: the animation window's start of a movie, from playSWF to the first frame
-// the Flash player shows (our controller's first report), for a 1 MB movie of ours already in
+// the Flash player shows (the movie's frame 1 reporting through an FSCommand), for a 1 MB movie of ours already in
 // the store, after one warm-up start. Prints each run, the median and the resident memory of
 // the player and of its web engine processes with the window open; the last line reads
 //   swf: ratio=<median ms / 300> (target <= 1.0)
@@ -109,11 +109,15 @@ int main(int argc, char **argv)
     window.Timer1()->stop();
     window.show();
 
-    const auto start = [&window]() -> qint64 {
+    // playSWF returns after the decode, the load request and its 20 ms wait; the player
+    // shows the first frame some time later.
+    qint64 returned = 0;
+    const auto start = [&window, &returned]() -> qint64 {
         QElapsedTimer clock;
         clock.start();
         window.playSWF(QStringLiteral("bench.swf"));
-        if (!waitFor([&] { return window.Flash() && window.Flash()->started(); }, 30000))
+        returned = clock.elapsed();
+        if (!waitFor([&] { return window.Flash() && window.Flash()->shown(); }, 30000))
             return -1;
         return clock.elapsed();
     };
@@ -128,7 +132,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         tv::wait::waitMs(300);
         const qint64 ms = start();
-        out << "run " << i + 1 << ": " << ms << " ms\n";
+        out << "run " << i + 1 << ": " << ms << " ms (playSWF returned after " << returned
+            << " ms)\n";
         out.flush();
         if (ms < 0)
             return 1;

@@ -118,8 +118,9 @@ QByteArray controllerMovie()
 
 QByteArray movieWithController(const Movie &movie, const QString &controllerUrl)
 {
-    // if (!_global.tvController) { _global.tvController = true; getURL(url, level); }
+    // fscommand("tvShown"); if (!_global.tvController) { _global.tvController = true; getURL(url, level); }
     ActionWriter a;
+    a.getUrl(QStringLiteral("FSCommand:tvShown"), QString());
     a.pushPath(QStringLiteral("_global.tvController"));
     a.unless([&controllerUrl](ActionWriter &w) {
         w.pushPath(QStringLiteral("_global")).push({QStringLiteral("tvController"), true}).setMember();

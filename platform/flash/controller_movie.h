@@ -21,8 +21,9 @@ inline constexpr auto kControllerLevel = "_level9999";
 // The controller movie (SWF 8, the first version with ExternalInterface).
 QByteArray controllerMovie();
 
-// A copy of movie, uncompressed, whose first frame loads the controller from controllerUrl
-// into kControllerLevel (once, even when frame 1 runs again).
+// A copy of movie, uncompressed, whose first frame tells the page it runs (FSCommand
+// "tvShown") and loads the controller from controllerUrl into kControllerLevel (once, even
+// when frame 1 runs again).
 QByteArray movieWithController(const Movie &movie, const QString &controllerUrl);
 
 } // namespace tv::swf

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -17,10 +16,12 @@ namespace {
 constexpr auto kPage = "player.html";
 constexpr auto kController = "controller.swf";
 
+// Writes a private working file: no sync to disk, it lives only as long as the view.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+           file.flush();
 }
 
 // A value as a script literal (JSON is valid script).
@@ -151,6 +152,7 @@ void RuffleView::onTitleChanged(const QString &title)
         return;
     state.error = report.value(QStringLiteral("e")).toString();
     state.running = report.value(QStringLiteral("r")).toBool();
+    state.shown = report.value(QStringLiteral("f")).toBool();
     const QJsonObject meta = report.value(QStringLiteral("m")).toObject();
     state.loaded = !meta.isEmpty();
     state.actionScript3 = meta.value(QStringLiteral("as3")).toBool();

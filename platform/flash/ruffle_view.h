@@ -19,6 +19,7 @@ struct MovieState
     int total = 0;
     bool playing = false;  // the timeline moved since the previous frame
     bool loaded = false;   // the player read the movie's header
+    bool shown = false;    // the movie's first frame ran
     bool actionScript3 = false;
     bool running = false;  // the player runs (it was not paused as a whole)
     QString error;         // the player could not load the movie

@@ -34,6 +34,7 @@ void ShockwaveFlash::setMovie(const QString &path)
     m_movie = swf::Movie{};
     m_readError.clear();
     m_started = false;
+    m_shown = false;
     m_frame = 0;
     m_playing = false;
     m_pendingGoto = -1;
@@ -194,6 +195,9 @@ void ShockwaveFlash::onState(const MovieState &state)
                 m_view->call(m_id, QStringLiteral("tvStop"));
             m_pendingGoto = -1;
         }
+    }
+    if (!m_shown && (m_movie.actionScript3 ? state.loaded : state.shown || state.controlled)) {
+        m_shown = true;
         emit firstFrame();
     }
     if (!m_movie.actionScript3 && state.controlled) {

@@ -51,11 +51,14 @@ public:
     bool actionScript3() const { return m_movie.actionScript3; }
     // Why the movie does not play (the reader's or the player's reason), or empty.
     QString error() const;
-    // The controller (or, for ActionScript 3, the player) has reported the movie running.
+    // The controller (or, for ActionScript 3, the player) has reported the movie running: from
+    // now on frame control acts at once.
     bool started() const { return m_started; }
+    // The movie's first frame ran (ActionScript 3: the player read the movie).
+    bool shown() const { return m_shown; }
 
 signals:
-    // The movie's first frame is on the screen.
+    // The movie's first frame ran (shown() turned true).
     void firstFrame();
     // A new report of the player arrived.
     void stateChanged();
@@ -80,6 +83,7 @@ private:
     int m_id = 0;
     bool m_loop = true;
     bool m_started = false;
+    bool m_shown = false;
 
     // What was asked for before the controller answered, sent once it does.
     bool m_wantPlaying = true;

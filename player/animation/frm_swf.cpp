@@ -241,6 +241,10 @@ void frmSWF::unload()
     m_bkDLControl1->CancelDownload();
     m_bkDLControl2->CancelDownload();
     hide();
+    // A window that goes is never the one the catalog shows again when it is restored.
+    ProgramValues &values = programValues();
+    if (values.minimizedChild == this)
+        values.minimizedChild = nullptr;
     if (QWidget *catalog = parentWidget())
         catalog->setWindowState(catalog->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     deleteLater();

@@ -43,8 +43,8 @@ public:
     // Loads the window the first time, then shows it modally; returns when it is hidden
     // (minimised) or unloaded.
     void showModal();
-    // Unloading: hidden, the catalog window's state set to normal, destroyed from the event
-    // loop.
+    // Unloading: hidden, no longer the minimised child, the catalog window's state set to
+    // normal, destroyed from the event loop.
     void unload();
 
     // 1 once the window has started a movie; never cleared.
