@@ -16,6 +16,7 @@ fi
 TARGETS=(
   "fuzz_crypt|tests/content/corpus|-max_len=2048 -dict=tests/content/fuzz_crypt.dict"
   "fuzz_rar|tests/rar/corpus|-max_len=65536"
+  "fuzz_swf|tests/flash/corpus|-max_len=65536"
 )
 
 FUZZ_DIR=${TOVIREAD_FUZZ_BUILD_DIR:-build-fuzz}
