@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -281,6 +282,40 @@ TEST_F(AnimationWindow, MinimiseAndClose)
     w->closeWindow();
     EXPECT_TRUE(values.minimizedChild.isNull());
     ASSERT_TRUE(waitUntil([&] { return w.isNull(); }, 2000)) << "the window was not unloaded";
+}
+
+} // namespace
+} // namespace tv::test
+
+namespace tv::test {
+namespace {
+
+// The loudest 16-bit sample recorded from the test's output during ms milliseconds.
+int loudestSample(const QString &sink, int ms)
+{
+    QProcess record;
+    record.start("parec", {"-d", sink + ".monitor", "--raw", "--format=s16le", "--channels=1",
+                           "--rate=22050"});
+    if (!record.waitForStarted(5000))
+        return -1;
+    QTest::qWait(ms);
+    record.terminate();
+    record.waitForFinished(5000);
+    const QByteArray pcm = record.readAllStandardOutput();
+    int loudest = 0;
+    for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
+        loudest = std::max(loudest, std::abs(int(qint16(quint8(pcm[i]) | (quint8(pcm[i + 1]) << 8)))));
+    return loudest;
+}
+
+TEST_F(AnimationWindow, TheSpokenTrackOfADemoMovieIsHeard)
+{
+    frmSWF &w = openWindow(0, 7, "demo_red.swf");
+    ASSERT_TRUE(waitForMovie());
+    EXPECT_GT(loudestSample(output().name(), 2000), 1000) << "no sound reached the output";
+    w.clickVolume(0); // muted: the output carries silence
+    QTest::qWait(300);
+    EXPECT_LT(loudestSample(output().name(), 800), 100);
 }
 
 } // namespace
