@@ -212,7 +212,8 @@ void ShockwaveFlash::followGeometry()
     if (!m_view)
         return;
     m_view->setGeometry(geometry());
-    m_view->setVisible(isVisible());
+    // Until it has a movie the control shows nothing, and the page is not drawn either.
+    m_view->setVisible(isVisible() && m_id != 0);
     m_view->raise();
 }
 
