@@ -44,9 +44,10 @@ TEST_F(BadNetwork, TheBookOpensAndTheFaultyPageComesOnceTheNetworkIsWell)
     ASSERT_FALSE(faulty.isNull()) << "the window did not turn to page 2";
     EXPECT_GE(requestsTo("/" + QString(kFaultyArchive)).size(), 3);
     EXPECT_FALSE(QFile::exists(storeRoot() + "/temp/b1p02/1.gif"));
+    EXPECT_GT(differingShare(page1, faulty, pageNumberArea()), 0.01) << "still numbered 1";
     const QImage back = turnPage("Left", faulty, "back-to-page-1");
-    EXPECT_LT(differingShare(page1, back, spreadArea()), 0.05)
-        << "the window did not turn back to page 1";
+    ASSERT_FALSE(back.isNull()) << "the window did not turn back";
+    EXPECT_LT(differingShare(page1, back, spreadArea()), 0.01) << "not back on page 1";
 
     // The network is well again: turning to the page fetches and shows it.
     ASSERT_TRUE(server().clearFaults());

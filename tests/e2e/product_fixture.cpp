@@ -23,6 +23,8 @@ namespace {
 // spread is centred, its top 172 pixels below the window's top.
 constexpr QSize kScreen{1280, 800};
 constexpr QRect kSpread{175, 172, 932, 578};
+// The page number in the spread's top right corner.
+constexpr QRect kPageNumber{1025, 178, 87, 33};
 // The login window's size.
 constexpr QSize kLoginWindow{297, 237};
 // The catalog page's background (the demo's register page).
@@ -316,8 +318,15 @@ QImage ProductTest::turnPage(const QString &keyName, const QImage &before, const
 {
     if (!moveMouse(kSpread.center()) || !key(keyName))
         return {};
+    // A turn between two pages with the same picture (a page that could not be fetched keeps
+    // the picture shown before) may go by between two grabs: its page number tells it then.
     const bool turned = waitUntil(
-        [&] { return differingShare(before, grabScreen(), kSpread) > 0.3; }, 15000);
+        [&] {
+            const QImage screen = grabScreen();
+            return differingShare(before, screen, kSpread) > 0.3
+                || differingShare(before, screen, kPageNumber) > 0.01;
+        },
+        15000);
     if (!turned)
         return {};
     const QImage settled = settledScreen();
@@ -425,6 +434,11 @@ QPoint ProductTest::movieNextButton()
 QPoint ProductTest::movieCloseButton()
 {
     return kMovieClose;
+}
+
+QRect ProductTest::pageNumberArea()
+{
+    return kPageNumber;
 }
 
 QSize ProductTest::loginWindowSize()

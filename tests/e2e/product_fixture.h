@@ -108,6 +108,7 @@ protected:
     // 1280 x 800 screen of the headless runs.
     static QSize loginWindowSize();
     static QRect spreadArea();
+    static QRect pageNumberArea();
     static QPoint hotSpotCentre(int templateNumber, int spot);
     static QPoint bookCloseButton();
     static QPoint autoPlaySwitch();
