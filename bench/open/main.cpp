@@ -1,10 +1,13 @@
 // bench_open: the time from the page command Operate to the page table built and the first two
 // page archives unpacked, for demo book 1 with all its archives and covers already in the store,
 // against the reference servers on loopback with a launcher link that accepts the commands. Each
-// of the 10 openings uses a fresh catalog window, so its content list is asked for every time.
+// of the 10 openings uses a fresh catalog window (settled: its browser has shown a page), so its
+// content list is asked for every time.
 // The clock stops when the book window is created (it is closed at once, uncounted). The last
 // line compares the median with 150 ms.
+#include "platform/browser.h"
 #include "platform/store.h"
+#include "platform/wait.h"
 #include "player/book/frm_play.h"
 #include "player/catalog/frm_main.h"
 #include "tests/catalog/book_store.h"
@@ -14,6 +17,7 @@
 #include <QChildEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -81,6 +85,18 @@ void closeBookWindows()
     }
 }
 
+// A person opens a book from a catalog window that has long been up: its browser has shown a
+// page and its helper processes are idle, so they do not compete with the opening.
+void settle(tv::frmMain &window)
+{
+    QEventLoop loop;
+    QObject::connect(window.WebBrowser1(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    window.WebBrowser1()->setHtml(QStringLiteral("<html><body>catalog</body></html>"));
+    loop.exec();
+    tv::wait::waitMs(500);
+}
+
 bool copyInto(const QString &from, const QString &folder)
 {
     const QString target = folder + '/' + QFileInfo(from).fileName();
@@ -126,6 +142,7 @@ int main(int argc, char **argv)
         QDir(store.temp()).removeRecursively();
         QDir().mkpath(store.temp());
         tv::frmMain window;
+        settle(window);
         OpeningWatch watch(window);
         watch.start();
         window.Operate(kBook, "book1.mp3");
