@@ -15,6 +15,7 @@ namespace {
 
 constexpr auto kPage = "player.html";
 constexpr auto kController = "controller.swf";
+constexpr std::size_t kMaxPending = 64;
 
 // Writes a private working file: no sync to disk, it lives only as long as the view.
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -80,6 +81,7 @@ void RuffleView::onLoadFinished(bool ok)
     if (!ok) {
         if (m_error.isEmpty())
             m_error = QStringLiteral("the Flash player page did not load");
+        m_pending.clear();
         return;
     }
     m_pageReady = true;
@@ -93,10 +95,14 @@ void RuffleView::runScript(const QString &script)
 {
     if (!m_error.isEmpty())
         return;
-    if (m_pageReady)
+    if (m_pageReady) {
         page()->runJavaScript(script);
-    else
-        m_pending.push_back(script);
+        return;
+    }
+    // Until the page is ready only the latest commands matter; keep a bounded number.
+    if (m_pending.size() >= kMaxPending)
+        m_pending.pop_front();
+    m_pending.push_back(script);
 }
 
 int RuffleView::load(const QByteArray &movie)
