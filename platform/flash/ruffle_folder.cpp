@@ -47,7 +47,9 @@ RuffleFolder findRuffle(const QString &launcherDir, const QString &configFile)
             candidates << QDir(launcherDir).filePath(QStringLiteral("ruffle"))
                        << QDir(launcherDir).filePath(QStringLiteral("../share/toviread/ruffle"));
         }
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("ruffle"));
+        const QDir program(QCoreApplication::applicationDirPath());
+        candidates << program.filePath(QStringLiteral("ruffle"))
+                   << program.filePath(QStringLiteral("../share/toviread/ruffle"));
     }
     for (const QString &candidate : candidates) {
         const QString folder = QDir::cleanPath(QDir(candidate).absolutePath());

@@ -11,7 +11,8 @@ QStringList ruffleFiles();
 // Where the Flash player's files are. The configured folder wins: the environment variable
 // TOVIREAD_RUFFLE, else the key "Ruffle" of the configuration file. Without one, the first
 // of these folders that holds ruffle.js: <launcher folder>/ruffle,
-// <launcher folder>/../share/toviread/ruffle, <player folder>/ruffle.
+// <launcher folder>/../share/toviread/ruffle, <player folder>/ruffle,
+// <player folder>/../share/toviread/ruffle.
 struct RuffleFolder
 {
     QString path;          // the folder found, or empty
