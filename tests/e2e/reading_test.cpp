@@ -100,6 +100,7 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 15000)) << "the player did not end";
     waitUntil([] { return false; }, 1000); // nothing else may arrive late
     EXPECT_EQ(requestsTo("/exit.jsp").size(), 1);
+    EXPECT_EQ(sendLink("runMain@@@"), 1) << "something still answers the launcher's link";
     EXPECT_FALSE(QFileInfo::exists(scratch()));
     EXPECT_EQ(leftoverFiles(), QStringList());
 }
