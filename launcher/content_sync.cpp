@@ -15,7 +15,6 @@
 
 namespace tv::launcher {
 
-namespace cl = content_list;
 
 namespace {
 
@@ -56,19 +55,19 @@ void frmupdate::downloadRes(const QString &url, const QString &content)
     if (url.isEmpty() && content.isEmpty())
         list = SendTo(m_clientServer + "/update_content/getContent1.jsp", QStringLiteral("0"));
 
-    list = cl::removeLineBreaks(list);
+    list = removeLineBreaks(list);
     m_text1->setText(list);
     if (list.isEmpty())
         return;
 
-    for (const QString &entry : cl::entries(list)) {
+    for (const QString &entry : contentListEntries(list)) {
         if (m_stopFlag == 1) {
             m_stopFlag = 0;
             return;
         }
         // A name that could leave the folder is passed over.
-        const QString name = cl::fileName(entry);
-        if (cl::isSafeFileName(name) && !QFileInfo::exists(m_store.res() + '/' + name))
+        const QString name = entryFileName(entry);
+        if (isSafeFileName(name) && !QFileInfo::exists(m_store.res() + '/' + name))
             download(*m_bkDLControl1, m_downloadServer + "download/res/" + name,
                      m_store.res());
         wait::doEvents();
@@ -84,19 +83,19 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
     const QString folder = folderInStore(m_store, localPath);
     if (folder.isEmpty())
         return;
-    const QString list = cl::removeLineBreaks(SendTo(url, QStringLiteral("0")));
+    const QString list = removeLineBreaks(SendTo(url, QStringLiteral("0")));
     m_text1->setText(list);
     if (list.isEmpty())
         return;
 
-    for (const QString &entry : cl::entries(list)) {
+    for (const QString &entry : contentListEntries(list)) {
         if (m_stopFlag == 1) {
             m_stopFlag = 0;
             m_bkDLControl1->CancelDownload();
             return;
         }
-        const QString name = cl::fileName(entry);
-        if (cl::isSafeFileName(name)) {
+        const QString name = entryFileName(entry);
+        if (isSafeFileName(name)) {
             if (!QFileInfo::exists(folder))
                 QDir().mkdir(folder);
             const QString address = m_downloadServer + "download/" + respath + '/' + name;
@@ -124,7 +123,7 @@ void frmupdate::fetchCovers()
     // over.
     for (const QString &name : m_smallPicList.split(u';')) {
         for (const QString &picname : {name + "m.gif", name + "d.gif"}) {
-            if (cl::isSafeFileName(picname))
+            if (isSafeFileName(picname))
                 downloadPic(picname);
         }
         wait::doEvents();

@@ -312,7 +312,7 @@ void frmSWF::playSWF(const QString &res)
     initSWF();
 
     // A name that could leave the store's folder is not fetched or read: the player stays empty.
-    const bool usable = content_list::isSafeFileName(res);
+    const bool usable = isSafeFileName(res);
     if (usable && !QFileInfo::exists(storedAnimation(res))) {
         m_lblProg->show();
         if (!fetchAnimation(*m_bkDLControl1, res))
@@ -380,7 +380,7 @@ void frmSWF::downloadSWF(int g_SWF_current, int g_arySWF_length, const QStringLi
     if (g_SWF_current > g_arySWF_length || g_SWF_current < 0 || g_SWF_current >= g_arySWF.size())
         return;
     const QString name = fileOf(g_arySWF[g_SWF_current]);
-    if (!content_list::isSafeFileName(name) || QFileInfo::exists(storedAnimation(name)))
+    if (!isSafeFileName(name) || QFileInfo::exists(storedAnimation(name)))
         return;
     fetchAnimation(*m_bkDLControl2, name);
 }

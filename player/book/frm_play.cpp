@@ -339,7 +339,7 @@ void frmPlay::firstPage()
 void frmPlay::downloadRes(const QString &res)
 {
     wait::doEvents();
-    if (!content_list::isSafeFileName(res))
+    if (!isSafeFileName(res))
         return;
     const Store store = Store::current();
     if (QFileInfo::exists(store.res() + QLatin1Char('/') + res))

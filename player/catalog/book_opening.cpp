@@ -95,7 +95,7 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
     const auto superseded = [this, opening] { return m_openings != opening; };
     QString &cached = m_contentLists[static_cast<size_t>(m_bookIndex)];
     if (cached.isEmpty()) {
-        cached = content_list::removeLineBreaks(postRequest(url, QString()));
+        cached = removeLineBreaks(postRequest(url, QString()));
         if (superseded())
             return false;
     }
@@ -115,10 +115,10 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
         for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
             // A malformed entry, or a name that could leave its folder or has no base name to
             // unpack into, ends the opening.
-            const QStringList fields = content_list::subFields(entries.at(i));
-            if (fields.size() < 3 || !content_list::isSafeFileName(fields.at(0)))
+            const QStringList fields = entrySubFields(entries.at(i));
+            if (fields.size() < 3 || !isSafeFileName(fields.at(0)))
                 return false;
-            const QString base = content_list::baseName(fields.at(0));
+            const QString base = resourceBaseName(fields.at(0));
             if (base.isEmpty())
                 return false;
             List1.append(base + ':' + fields.at(1));

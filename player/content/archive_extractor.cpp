@@ -28,8 +28,8 @@ bool ArchiveExtractor::unRAR(const QString &resName)
 {
     // A name that could leave its folder, or whose folder would be the temp folder itself, is
     // passed over.
-    const QString base = content_list::baseName(resName);
-    if (isStop || !content_list::isSafeFileName(resName) || base.isEmpty())
+    const QString base = resourceBaseName(resName);
+    if (isStop || !isSafeFileName(resName) || base.isEmpty())
         return true;
     const Store store = Store::current();
     const QString folder = store.temp() + '/' + base;
@@ -69,7 +69,7 @@ void ArchiveExtractor::unRARList(const QString &list, QTimer *timerObj)
     for (qsizetype i = 1; i < last; ++i) {
         if (isStop)
             return;
-        if (!unRAR(content_list::fileName(elements.at(i))))
+        if (!unRAR(entryFileName(elements.at(i))))
             return;
         wait::doEvents();
         if (i == last - 1 && timer)

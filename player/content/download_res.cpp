@@ -31,12 +31,12 @@ bool downloadRes::download(bkDLControl *bkdownload, const QStringList &ary, qint
     const Store store = Store::current();
     bool completed = true;
     for (qsizetype i = 0; i + 1 < ary.size(); ++i) {
-        const QString name = content_list::fileName(ary.at(i));
+        const QString name = entryFileName(ary.at(i));
         if (!is_stop_download) {
             completed = false;
             break;
         }
-        if (!content_list::isSafeFileName(name)) {
+        if (!isSafeFileName(name)) {
             completed = false;
             break;
         }

@@ -1,6 +1,6 @@
 #include "player/session/content_list.h"
 
-namespace tv::content_list {
+namespace tv {
 
 QString removeLineBreaks(const QString &text)
 {
@@ -9,24 +9,24 @@ QString removeLineBreaks(const QString &text)
     return result;
 }
 
-QStringList entries(const QString &listText)
+QStringList contentListEntries(const QString &listText)
 {
     QStringList elements = listText.split(u';');
     elements.removeLast();
     return elements;
 }
 
-QStringList subFields(const QString &entry)
+QStringList entrySubFields(const QString &entry)
 {
     return entry.split(QStringLiteral("||"));
 }
 
-QString fileName(const QString &entry)
+QString entryFileName(const QString &entry)
 {
-    return subFields(entry).constFirst();
+    return entrySubFields(entry).constFirst();
 }
 
-QString baseName(const QString &fileName)
+QString resourceBaseName(const QString &fileName)
 {
     return fileName.section(u'.', 0, 0);
 }
@@ -37,4 +37,4 @@ bool isSafeFileName(const QString &name)
         && !name.contains(QStringLiteral("..")) && !name.contains(QChar(u'\0'));
 }
 
-} // namespace tv::content_list
+} // namespace tv

@@ -6,26 +6,26 @@
 // The content list of the client server: entries each followed by ";", sub-fields of an entry
 // separated by "||" (archive file name, page template number, ...). Carriage-return line-feed
 // pairs carry no meaning. Both programs read it the same way.
-namespace tv::content_list {
+namespace tv {
 
 // The text with every carriage-return line-feed pair removed.
 QString removeLineBreaks(const QString &text);
 
 // The entries of a list text (line breaks already removed): the text split at ";" without
 // its last element, so an entry not followed by ";" is lost. Empty entries stay in place.
-QStringList entries(const QString &listText);
+QStringList contentListEntries(const QString &listText);
 
 // The sub-fields of one entry, split at "||".
-QStringList subFields(const QString &entry);
+QStringList entrySubFields(const QString &entry);
 
 // Sub-field 0 of an entry: the archive's file name.
-QString fileName(const QString &entry);
+QString entryFileName(const QString &entry);
 
 // The part of a file name before its first ".".
-QString baseName(const QString &fileName);
+QString resourceBaseName(const QString &fileName);
 
 // Whether a file name from a server may be used inside a store folder: not empty, not ".",
 // and without "/", "\", ".." or NUL, so it can never leave its folder.
 bool isSafeFileName(const QString &name);
 
-} // namespace tv::content_list
+} // namespace tv

@@ -14,7 +14,7 @@ void playSound(const QString &mp3, bkDLControl &downloader, MediaPlayer &player)
 {
     // The name comes from a page command: one that could leave the sound folder plays nothing
     // and fetches nothing.
-    if (!content_list::isSafeFileName(mp3)) {
+    if (!isSafeFileName(mp3)) {
         player.close();
         return;
     }

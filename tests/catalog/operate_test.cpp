@@ -275,7 +275,7 @@ TEST_F(Operate, OpeningStartedDuringAnotherTakesOverAndTheFirstShowsNoWindow)
     EXPECT_EQ(tables, QList<QStringList>{book2}) << "one book window, book 2's";
     EXPECT_EQ(m_window.List1, book2);
     EXPECT_EQ(tv::programValues().currentContentList,
-              tv::content_list::removeLineBreaks(
+              tv::removeLineBreaks(
                   QString::fromUtf8(readFile(m_env.data().path() + "/client/content/2.txt"))));
     QStringList handedOver;
     for (const QString &command : m_link.commands()) {

@@ -132,11 +132,11 @@ TEST(PackBook, DemoLibraryHasThreeNarratedBooksThatUseEveryTemplate)
         const QByteArray list = file(QStringLiteral("client/content/%1.txt").arg(book));
         all += list;
         const QStringList entries =
-            tv::content_list::entries(tv::content_list::removeLineBreaks(QString::fromUtf8(list)));
+            tv::contentListEntries(tv::removeLineBreaks(QString::fromUtf8(list)));
         EXPECT_GE(entries.size(), 4) << book;
         EXPECT_LE(entries.size(), 8) << book;
         for (const QString &entry : entries) {
-            const QStringList fields = tv::content_list::subFields(entry);
+            const QStringList fields = tv::entrySubFields(entry);
             ASSERT_EQ(fields.size(), 3) << qPrintable(entry);
             templates.insert(fields.at(1).toInt());
             EXPECT_TRUE(QFileInfo(data.path() + "/download/res/" + fields.at(0)).isFile())

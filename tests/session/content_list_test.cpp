@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cl = tv::content_list;
-
+namespace tv {
 namespace {
 
 struct ListCase
@@ -29,8 +28,8 @@ TEST_P(ContentListEntries, FileNamesInOrder)
 {
     const ListCase &c = GetParam();
     QStringList files;
-    for (const QString &entry : cl::entries(cl::removeLineBreaks(c.text)))
-        files << cl::fileName(entry);
+    for (const QString &entry : contentListEntries(removeLineBreaks(c.text)))
+        files << entryFileName(entry);
     EXPECT_EQ(files, c.files);
 }
 
@@ -50,20 +49,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ContentList, SubFieldsAndBaseName)
 {
-    EXPECT_EQ(cl::subFields("p01.tovi||3||x||extra"),
+    EXPECT_EQ(entrySubFields("p01.tovi||3||x||extra"),
               (QStringList{"p01.tovi", "3", "x", "extra"}));
-    EXPECT_EQ(cl::baseName("p.01.tovi"), "p");
-    EXPECT_EQ(cl::baseName("p01"), "p01");
+    EXPECT_EQ(resourceBaseName("p.01.tovi"), "p");
+    EXPECT_EQ(resourceBaseName("p01"), "p01");
 }
 
 TEST(ContentList, SafeFileNames)
 {
     for (const QString &name : {QString("a01.tovi"), QString("m.gif"), QString("b.c.d")})
-        EXPECT_TRUE(cl::isSafeFileName(name)) << qPrintable(name);
+        EXPECT_TRUE(isSafeFileName(name)) << qPrintable(name);
     const QString unsafe[] = {"", ".", "..", "../x.tovi", "a/b.tovi", "a\\b.tovi", "x..tovi",
                               QString("a") + QChar(u'\0') + "b"};
     for (const QString &name : unsafe)
-        EXPECT_FALSE(cl::isSafeFileName(name)) << qPrintable(name);
+        EXPECT_FALSE(isSafeFileName(name)) << qPrintable(name);
 }
 
 } // namespace
+} // namespace tv
