@@ -12,6 +12,7 @@
 #include "platform/wait.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -62,6 +63,10 @@ frmPlay::PageItem frmPlay::preparePage(int k, int delay)
 
 void frmPlay::decodePage(const PageItem &page, int delay)
 {
+    // The decoded copy is one file for every page: the one before goes first, so a page
+    // that cannot be fetched, unpacked or decoded shows no picture rather than the page
+    // decoded last under its own number.
+    QFile::remove(m_shownFile);
     if (!QFileInfo::exists(m_currentFile)) {
         const QString archive = page.resName + QStringLiteral(".tovi");
         downloadRes(archive);
@@ -73,10 +78,10 @@ void frmPlay::decodePage(const PageItem &page, int delay)
 
 void frmPlay::loadPicture(QImage &buffer) const
 {
-    // A picture that cannot be loaded leaves the buffer with the one it holds.
+    // A picture that cannot be loaded leaves the buffer empty: the page shows the frame's
+    // empty paper.
     const QImage picture(m_shownFile);
-    if (!picture.isNull())
-        buffer = picture.convertToFormat(QImage::Format_RGB32);
+    buffer = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
 }
 
 void frmPlay::R2L()

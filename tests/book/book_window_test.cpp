@@ -204,6 +204,27 @@ TEST(BookWindowTurns, PageThatCannotBeFetchedStillAnimatesAndMoves)
     EXPECT_EQ(spreadPixel(w, 600, 10), 0xffc03030);
 }
 
+// The decoded copy is one file for all pages: a page that cannot be shown after one that was
+// shows the empty paper, not the page before under its own number.
+TEST(BookWindowTurns, PageThatCannotBeFetchedAfterAGoodOneShowsNoPicture)
+{
+    BookFixture book({{"p01", 1, 0xffc03030}, {"gone", 3, 0xff808080, TestPage::Missing},
+                      {"p03", 2, 0xff40c040}});
+    frmPlay &w = book.open();
+    w.R2L();
+    EXPECT_EQ(spreadPixel(w, 600, 10), 0xffc03030);
+    w.R2L();
+    EXPECT_EQ(w.currentPage(), 2);
+    EXPECT_EQ(spreadPixel(w, 600, 10), w.Picture2()->background().pixel(620, w.y0() + 10));
+    // Back to the good page, and on past the faulty one.
+    w.L2R();
+    EXPECT_EQ(spreadPixel(w, 600, 10), 0xffc03030);
+    w.R2L();
+    w.R2L();
+    EXPECT_EQ(w.currentPage(), 3);
+    EXPECT_EQ(spreadPixel(w, 600, 10), 0xff40c040);
+}
+
 TEST(BookWindowTurns, ArchiveInTheStoreIsUnpackedOnTheTurn)
 {
     BookFixture book({{"arc", 7, 0xff9040c0, TestPage::Archived}});
