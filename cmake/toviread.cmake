@@ -29,10 +29,11 @@ function(toviread_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# toviread_test(NAME SOURCES ... LIBS ... [LABELS ...]): a GoogleTest program with the shared
-# test main (a QApplication) and tv_testsupport, which knows the build and source folders.
+# toviread_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [SERIAL]): a GoogleTest
+# program with the shared test main (a QApplication) and tv_testsupport, which knows the build
+# and source folders. SERIAL tests run alone (they drive the one shared display from outside).
 function(toviread_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   toviread_reject_unparsed(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -44,11 +45,15 @@ function(toviread_test name)
   endif()
   # Without labels the LABELS property is left out: an empty value would swallow the next
   # property's name.
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   if(ARG_LABELS)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}" ${serial})
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+      PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${serial})
   endif()
 endfunction()
