@@ -8,8 +8,7 @@ name=${1:?usage: scripts/bench.sh NAME [ARGS...]}
 shift
 scripts/setup.sh >/dev/null
 BUILD_DIR=${TOVIREAD_BUILD_DIR:-build}
-if [[ -x "bench/$name/run.sh" ]]; then
-  exec "bench/$name/run.sh" "$BUILD_DIR" "$@"
-fi
 cmake --build "$BUILD_DIR" --target "bench_$name"
-exec "$BUILD_DIR/bin/bench_$name" "$@"
+# Benchmarks with windows or sound run on a display and a sound server of their own.
+source scripts/headless.sh
+"$BUILD_DIR/bin/bench_$name" "$@"

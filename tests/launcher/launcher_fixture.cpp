@@ -179,18 +179,6 @@ QStringList LauncherFixture::exactPaths(const QString &serverName) const
     return paths;
 }
 
-bool LauncherFixture::waitUntil(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        wait::waitMs(50);
-    }
-    return true;
-}
-
 bool LauncherFixture::hasDisplay()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/reference_server.h"
+#include "tests/support/support.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -65,8 +66,6 @@ protected:
     QList<LoggedRequest> requestsTo(const QString &path) const;
     // The paths of the requests to one server, exactly as they arrived, in order.
     QStringList exactPaths(const QString &serverName) const;
-    // Runs events until condition holds or ms have passed; whether it holds.
-    static bool waitUntil(const std::function<bool()> &condition, int ms);
     // Whether a launcher process shows a window (needs a display).
     static bool showsWindow(const QProcess &launcher);
     static bool hasDisplay();

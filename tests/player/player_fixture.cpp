@@ -94,12 +94,4 @@ void PlayerEnvironment::setEnv(const char *name, const QByteArray &value)
     qputenv(name, value);
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        wait::waitMs(20);
-    return done();
-}
-
 } // namespace tv::test

@@ -3,6 +3,7 @@
 #include "platform/link.h"
 #include "player/session/program_values.h"
 #include "tests/support/reference_server.h"
+#include "tests/support/support.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -75,7 +76,5 @@ private:
     void setEnv(const char *name, const QByteArray &value);
 };
 
-// Waits, running events, until done() holds or timeoutMs passed; returns done().
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
 
 } // namespace tv::test

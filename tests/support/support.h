@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // Paths every test needs: those of the build that made the test, unless the environment
 // (TOVIREAD_BIN, TOVIREAD_SOURCE, TOVIREAD_FIXTURES, TOVIREAD_ARTIFACTS) names others.
 namespace tv::test {
@@ -18,6 +20,8 @@ QByteArray randomBytes(qsizetype size, quint32 seed);
 QByteArray readFile(const QString &path);
 // A loopback port that nothing listens on.
 quint16 closedPort();
+// Runs pending events until condition holds or ms have passed; whether it holds at the end.
+bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
 
 } // namespace tv::test
 
