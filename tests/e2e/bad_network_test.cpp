@@ -33,18 +33,20 @@ TEST_F(BadNetwork, TheBookOpensAndTheFaultyPageComesOnceTheNetworkIsWell)
     // without its front cover.
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
     ASSERT_TRUE(waitForBookWindow(kListDelayMs + 30000)) << "the book did not open";
-    const QImage cover = settledScreen();
+    const QImage emptyPaper = settledScreen();
     screenshot("front-cover-missing");
 
     // Page 1 is whole; page 2's archive has failed in every way so far: no picture, and the
     // window still turns back.
-    const QImage page1 = turnPage("Right", cover, "page-1");
+    const QImage page1 = turnPage("Right", emptyPaper, "page-1");
     ASSERT_FALSE(page1.isNull()) << "page 1 did not come";
     const QImage faulty = turnPage("Right", page1, "page-2-faulty");
     ASSERT_FALSE(faulty.isNull()) << "the window did not turn to page 2";
     EXPECT_GE(requestsTo("/" + QString(kFaultyArchive)).size(), 3);
     EXPECT_FALSE(QFile::exists(storeRoot() + "/temp/b1p02/1.gif"));
     EXPECT_GT(differingShare(page1, faulty, pageNumberArea()), 0.01) << "still numbered 1";
+    EXPECT_LT(differingShare(emptyPaper, faulty, spreadArea()), 0.02)
+        << "the faulty page shows a picture, not the empty paper";
     const QImage back = turnPage("Left", faulty, "back-to-page-1");
     ASSERT_FALSE(back.isNull()) << "the window did not turn back";
     EXPECT_LT(differingShare(page1, back, spreadArea()), 0.01) << "not back on page 1";
