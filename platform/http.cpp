@@ -264,7 +264,13 @@ QByteArray charsetOf(const HeaderList &headers)
 
 void HttpRequest::open(const QByteArray &method, const QString &url)
 {
+    // A new request and no answer; the time-outs and the headers-only choice stay, since
+    // they may be set before open, as the MSXML server request wants them.
+    const HttpTimeouts timeouts = m_timeouts;
+    const bool headersOnly = m_headersOnly;
     *this = HttpRequest{};
+    m_timeouts = timeouts;
+    m_headersOnly = headersOnly;
     m_method = method;
     m_url = url;
 }

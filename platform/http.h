@@ -29,6 +29,8 @@ struct HttpTimeouts
 class HttpRequest
 {
 public:
+    // Starts a new request: headers and the last answer are cleared, time-outs and the
+    // headers-only choice are kept.
     void open(const QByteArray &method, const QString &url);
     void setRequestHeader(const QByteArray &name, const QByteArray &value);
     void setTimeouts(const HttpTimeouts &timeouts) { m_timeouts = timeouts; }

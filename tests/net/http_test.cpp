@@ -135,17 +135,25 @@ TEST_F(HttpTest, RequestLineCarriesThePathAndQueryAsWritten)
     }
 }
 
+// Time-outs hold whether they are set before open, as the player's posting sets them, or
+// after it.
 TEST_F(HttpTest, ReceiveTimeOutEndsAWaitingRequest)
 {
     ASSERT_TRUE(m_server->setFault("download/slow", "delay:3000"));
-    HttpRequest request;
-    request.open("GET", url("download/slow.txt"));
-    request.setTimeouts({5000, 5000, 5000, 300});
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(request.send());
-    EXPECT_LT(clock.elapsed(), 2500); // ended by the time-out, not by the answer
-    EXPECT_TRUE(request.errorText().contains("receive")) << qPrintable(request.errorText());
+    for (const bool beforeOpen : {true, false}) {
+        SCOPED_TRACE(beforeOpen ? "set before open" : "set after open");
+        HttpRequest request;
+        if (beforeOpen)
+            request.setTimeouts({5000, 5000, 5000, 300});
+        request.open("GET", url("download/slow.txt"));
+        if (!beforeOpen)
+            request.setTimeouts({5000, 5000, 5000, 300});
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(request.send());
+        EXPECT_LT(clock.elapsed(), 2500); // ended by the time-out, not by the answer
+        EXPECT_TRUE(request.errorText().contains("receive")) << qPrintable(request.errorText());
+    }
 }
 
 TEST_F(HttpTest, WithoutTimeOutsASlowAnswerArrives)
