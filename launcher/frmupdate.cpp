@@ -123,6 +123,17 @@ void frmupdate::checkPath()
     m_store.createFolders();
 }
 
+void frmupdate::quit()
+{
+    m_stopFlag = 1;
+    m_timer1.stop();
+    m_timer2.stop();
+    m_timer3.stop();
+    m_bkDLControl1->CancelDownload();
+    m_link.close();
+    QCoreApplication::quit();
+}
+
 void frmupdate::runPlayer()
 {
     const qint64 pid = process::start(

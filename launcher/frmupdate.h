@@ -33,6 +33,10 @@ public:
 
     // Creates the missing folders of the local store.
     void checkPath();
+    // The end when asked from outside: the running list stops, its download is cancelled,
+    // the timers and the link stop, and the event loop ends; the lock and the link's socket
+    // go with this window.
+    void quit();
     // Starts the player from the store root and records its process id.
     void runPlayer();
 

@@ -2,6 +2,7 @@
 // player's link partner and background downloader until it is ended from outside.
 #include "launcher/frmupdate.h"
 #include "platform/settings.h"
+#include "platform/termination.h"
 
 #include <QApplication>
 
@@ -13,7 +14,13 @@ int main(int argc, char **argv)
     tv::Settings::setLauncherDir(QCoreApplication::applicationDirPath());
 
     tv::launcher::frmupdate form;
-    if (!form.startUp())
+    // Ended from outside (the player's close asks first), it leaves no lock or link behind.
+    bool asked = false;
+    tv::termination::onRequest([&form, &asked] {
+        asked = true;
+        form.quit();
+    });
+    if (!form.startUp() || asked)
         return 0;
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tv::process {
 
@@ -50,6 +51,19 @@ bool end(qint64 pid)
     if (pid <= 0)
         return false;
     return ::kill(static_cast<pid_t>(pid), SIGKILL) == 0;
+}
+
+bool endWithin(qint64 pid, int graceMs)
+{
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+        return false;
+    constexpr int kPollMs = 20;
+    for (int waited = 0; waited < graceMs; waited += kPollMs) {
+        if (!isRunning(pid))
+            return true;
+        ::usleep(kPollMs * 1000);
+    }
+    return !isRunning(pid) || end(pid);
 }
 
 } // namespace tv::process

@@ -18,4 +18,9 @@ bool isRunning(qint64 pid);
 // delivered.
 bool end(qint64 pid);
 
+// Asks the process to end (SIGTERM), so it can remove its own files, and ends it at once when
+// it is still running after graceMs. Blocks the caller meanwhile; runs no events. True when
+// the process ended or was ended.
+bool endWithin(qint64 pid, int graceMs);
+
 } // namespace tv::process

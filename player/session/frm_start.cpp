@@ -3,6 +3,7 @@
 #include "controls/download/bkdlcontrol.h"
 #include "platform/settings.h"
 #include "platform/store.h"
+#include "player/session/delete_folder.h"
 
 #include <QFileInfo>
 
@@ -31,8 +32,11 @@ void frmStart::load()
 {
     const Store store = Store::current();
     store.createFolders();
-    // An existing scratch folder is left exactly as it is.
-    if (!QFileInfo::exists(store.scratch()))
+    // An existing scratch folder stays as it is, but not the decoded copies a run that did
+    // not end cleanly left in it: no other player runs, so no window of this run uses them.
+    if (QFileInfo::exists(store.scratch()))
+        deleteFilesIn(store.scratch());
+    else
         store.createScratch();
 
     const QString download = Settings::current().downloadServer();

@@ -30,9 +30,12 @@ ProgramValues &programValues()
 
 void endLauncher()
 {
+    // Asked first, so the launcher removes its lock and link files; ended at once if it
+    // has not gone within the grace time.
+    constexpr int kLauncherGraceMs = 3000;
     const qint64 pid = InstanceLock::holderPid(kLauncherProgram);
     if (pid > 0)
-        process::end(pid);
+        process::endWithin(pid, kLauncherGraceMs);
 }
 
 void endProgram()

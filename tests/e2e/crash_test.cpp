@@ -3,6 +3,8 @@
 #include "tests/e2e/product_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <csignal>
 
@@ -48,6 +50,9 @@ TEST_F(Crash, AKilledPlayerEndsTheSessionOnceAndTheProductStartsAgain)
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
     EXPECT_NE(playerPid(), player);
     EXPECT_EQ(requestsTo("/login.jsp").size(), 2);
+    // The decoded covers the killed player left in the scratch folder are gone.
+    EXPECT_TRUE(QFileInfo(scratch()).isDir());
+    EXPECT_EQ(QDir(scratch()).entryList(QDir::Files), QStringList());
 }
 
 } // namespace

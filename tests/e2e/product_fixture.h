@@ -41,6 +41,8 @@ protected:
     QString storeRoot() const { return drive() + "/toviread"; }
     QString scratch() const { return drive() + "/temp_tovi"; }
     QString installedPlayer() const { return storeRoot() + "/toviread.dll"; }
+    // The programs' runtime folder (XDG_RUNTIME_DIR): link socket and instance locks.
+    QString runtimeDir() const { return m_root.path() + "/run"; }
     ReferenceServer &server() const { return *m_server; }
     SoundServer &sound() { return *m_sound; }
 

@@ -6,6 +6,7 @@
 #include "tests/e2e/product_fixture.h"
 #include "tests/support/support.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tv::test::e2e {
@@ -103,6 +104,10 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     EXPECT_EQ(sendLink("runMain@@@"), 1) << "something still answers the launcher's link";
     EXPECT_FALSE(QFileInfo::exists(scratch()));
     EXPECT_EQ(leftoverFiles(), QStringList());
+    EXPECT_EQ(QDir(runtimeDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                           | QDir::NoDotAndDotDot),
+              QStringList())
+        << "locks or the link socket stayed behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadServers, Reading,

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+
 namespace tv::test {
 
 namespace {
@@ -78,6 +80,25 @@ TEST_F(LauncherStartUp, FreshDriveInstallsBothProgramsAndStartsThePlayer)
         EXPECT_FALSE(showsWindow(launcher));
     }
     EXPECT_EQ(launcher.state(), QProcess::Running);
+}
+
+// Asked to end from outside (as the player's close asks it first), the launcher ends at once
+// and takes its lock and its link socket with it.
+TEST_F(LauncherStartUp, AskedToEndItLeavesNoLockOrLinkBehind)
+{
+    QProcess &launcher = startLauncherAndWait();
+    const QString run = environment().value("XDG_RUNTIME_DIR");
+    const auto entries = [&] {
+        return QDir(run).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                   | QDir::NoDotAndDotDot);
+    };
+    ASSERT_FALSE(entries().isEmpty()) << "no lock or link while running";
+    ::kill(pid_t(launcher.processId()), SIGTERM);
+    ASSERT_TRUE(launcher.waitForFinished(5000));
+    EXPECT_EQ(launcher.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launcher.exitCode(), 0);
+    EXPECT_EQ(entries(), QStringList());
+    EXPECT_NE(sendLink("nothing@@@"), 0); // nobody answers the link any more
 }
 
 TEST_F(LauncherStartUp, AddressesArriveAsWrittenWithTheirDoubledSlash)

@@ -33,13 +33,17 @@ TEST(Start, EmptyDriveGetsTheStoreAndTheLoginFiles)
     EXPECT_EQ(paths, (QStringList{"/download/common/login.jpg", "/download/sound//login.mp3"}));
 }
 
-TEST(Start, PresentLoginFilesAndAnExistingScratchAreLeftAlone)
+TEST(Start, PresentLoginFilesStayAndAnExistingScratchLosesOnlyItsLeftOverFiles)
 {
     PlayerEnvironment env;
     ASSERT_TRUE(env.server()->isRunning()) << qPrintable(env.server()->error());
     const tv::Store store = tv::Store::current();
     ASSERT_TRUE(store.createFolders());
     ASSERT_TRUE(QDir().mkpath(store.scratch()));
+    // A decoded cover that a player killed while reading left behind.
+    QFile leftover(store.scratch() + "/1m.gif");
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
     for (const QString &file : {store.pic() + "/login.jpg", store.sound() + "/login.mp3"}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -51,6 +55,8 @@ TEST(Start, PresentLoginFilesAndAnExistingScratchAreLeftAlone)
     EXPECT_TRUE(env.server()->requests().isEmpty());
     EXPECT_EQ(QFileInfo(store.pic() + "/login.jpg").size(), 4);
     EXPECT_FALSE(store.scratchHidden()); // an existing scratch folder is not changed
+    EXPECT_TRUE(QFileInfo(store.scratch()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(store.scratch() + "/1m.gif")); // but left-over copies go
 }
 
 TEST(Start, LauncherFolderFromTheCommandLine)
