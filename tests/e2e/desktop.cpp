@@ -4,7 +4,6 @@
 #include "platform/wait.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -52,18 +51,6 @@ ToolRun runTool(const QString &program, const QStringList &args, int timeoutMs)
     run.err = tool.readAllStandardError();
     run.exitCode = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
     return run;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        wait::waitMs(50);
-    }
-    return true;
 }
 
 QList<ScreenWindow> visibleWindows(qint64 pid)

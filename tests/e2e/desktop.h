@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/support.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -24,9 +26,6 @@ struct ToolRun
 
 // Runs program with args and waits at most timeoutMs for it to end.
 ToolRun runTool(const QString &program, const QStringList &args, int timeoutMs = 10000);
-
-// Runs events until condition holds or ms have passed; whether it holds.
-bool waitUntil(const std::function<bool()> &condition, int ms);
 
 // One top-level window on the screen.
 struct ScreenWindow
