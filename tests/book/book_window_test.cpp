@@ -76,7 +76,9 @@ TEST(BookWindowLayout, PageOriginTiesToEvenAndTheSpreadLandsOnScreen)
     }
     EXPECT_TRUE(w.picLeftBorder()->isVisible());
     EXPECT_FALSE(w.picRigthBorder()->isVisible());
-    EXPECT_TRUE(w.txtCallKeyUp()->hasFocus());
+    // The key holder is the window's focus widget (the window itself may not be the active one
+    // while other tests show windows on the same display).
+    EXPECT_EQ(w.focusWidget(), w.txtCallKeyUp());
 }
 
 TEST(BookWindowTurns, NextAndPreviousThroughTheBook)
@@ -268,7 +270,9 @@ TEST(BookWindowTemplates, ClickPlaysItsFileAndOutlinesOnlyItsShape)
     EXPECT_FALSE(page->shape(0)->isVisible());
     EXPECT_FALSE(page->shape(1)->isVisible());
     EXPECT_TRUE(page->shape(2)->isVisible());
-    EXPECT_TRUE(w.txtCallKeyUp()->hasFocus());
+    // The key holder is the window's focus widget (the window itself may not be the active one
+    // while other tests show windows on the same display).
+    EXPECT_EQ(w.focusWidget(), w.txtCallKeyUp());
 }
 
 TEST(BookWindowTemplates, MovingBetweenHotSpotsLeavesOneOutline)
