@@ -51,11 +51,6 @@ constexpr int kLastListId = 50;
 constexpr int kEndZone = 20;
 constexpr quint32 kSwitchColour = 0xFF8080; // &HFF8080, red in the low byte
 
-QRect twips(int left, int top, int width, int height)
-{
-    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
-}
-
 ImageControl *pictureButton(QWidget *parent, const QString &artwork, QRect place)
 {
     auto *button = new ImageControl(parent);
@@ -100,14 +95,19 @@ frmSWF::frmSWF(QWidget *catalog)
       m_cpvSlider2(new controls::cpvSlider(m_picBG)),
       m_picToolsBar(new QWidget(m_picBG)),
       m_mm_checkbox1(new controls::mm_checkbox(m_picToolsBar)),
-      m_jcbutton1(pictureButton(m_picToolsBar, QStringLiteral("swf_pause"), twips(2250, 120, 450, 450))),
-      m_jcbutton2(pictureButton(m_picToolsBar, QStringLiteral("swf_previous"), twips(2760, 120, 450, 450))),
-      m_jcbutton3(pictureButton(m_picToolsBar, QStringLiteral("swf_next"), twips(4020, 120, 450, 450))),
+      m_jcbutton1(pictureButton(m_picToolsBar, QStringLiteral("swf_pause"),
+                                twipsRect(2250, 120, 450, 450))),
+      m_jcbutton2(pictureButton(m_picToolsBar, QStringLiteral("swf_previous"),
+                                twipsRect(2760, 120, 450, 450))),
+      m_jcbutton3(pictureButton(m_picToolsBar, QStringLiteral("swf_next"),
+                                twipsRect(4020, 120, 450, 450))),
       m_cpvSlider1(new controls::cpvSlider(m_picToolsBar)),
       m_lblProg(new QLabel(m_picToolsBar)),
       m_picture3(new QWidget(this)),
-      m_imgMinMove(pictureButton(m_picture3, QStringLiteral("button_min"), twips(0, 0, 300, 210))),
-      m_imgCloseMove(pictureButton(m_picture3, QStringLiteral("button_close"), twips(300, 0, 300, 210))),
+      m_imgMinMove(pictureButton(m_picture3, QStringLiteral("button_min"),
+                                 twipsRect(0, 0, 300, 210))),
+      m_imgCloseMove(pictureButton(m_picture3, QStringLiteral("button_close"),
+                                   twipsRect(300, 0, 300, 210))),
       m_timer1(new QTimer(this)),
       m_timer2(new QTimer(this)),
       m_bkDLControl1(new bkDLControl(this)),
@@ -139,7 +139,7 @@ frmSWF::frmSWF(QWidget *catalog)
         slider->setSliderIcon(thumb);
     }
     m_cpvSlider2->setGeometry(0, 0, width(), twipsToPixels(kProgressHeight));
-    m_cpvSlider1->setGeometry(twips(4890, 240, 1200, 240));
+    m_cpvSlider1->setGeometry(twipsRect(4890, 240, 1200, 240));
     m_cpvSlider1->setMax(100);
     m_cpvSlider1->setValue(50);
 
@@ -154,14 +154,18 @@ frmSWF::frmSWF(QWidget *catalog)
     m_mm_checkbox1->setFont(tahoma);
     m_mm_checkbox1->setCaption(QStringLiteral("自动播放: 开"));
 
-    m_jcbplay[0] = pictureButton(m_picToolsBar, QStringLiteral("swf_pause"), twips(3270, 0, 690, 690));
-    m_jcbplay[1] = pictureButton(m_picToolsBar, QStringLiteral("swf_play"), twips(3270, 0, 690, 690));
+    m_jcbplay[0] = pictureButton(m_picToolsBar, QStringLiteral("swf_pause"),
+                                 twipsRect(3270, 0, 690, 690));
+    m_jcbplay[1] = pictureButton(m_picToolsBar, QStringLiteral("swf_play"),
+                                 twipsRect(3270, 0, 690, 690));
     m_jcbplay[1]->hide();
-    m_jcbVol[0] = pictureButton(m_picToolsBar, QStringLiteral("swf_sound_on"), twips(4500, 120, 450, 450));
-    m_jcbVol[1] = pictureButton(m_picToolsBar, QStringLiteral("swf_muted"), twips(4470, 120, 450, 450));
+    m_jcbVol[0] = pictureButton(m_picToolsBar, QStringLiteral("swf_sound_on"),
+                                twipsRect(4500, 120, 450, 450));
+    m_jcbVol[1] = pictureButton(m_picToolsBar, QStringLiteral("swf_muted"),
+                                twipsRect(4470, 120, 450, 450));
     m_jcbVol[1]->hide();
 
-    m_lblProg->setGeometry(twips(6270, 210, 1785, 315));
+    m_lblProg->setGeometry(twipsRect(6270, 210, 1785, 315));
     m_lblProg->setAttribute(Qt::WA_TranslucentBackground);
     m_lblProg->hide();
 
