@@ -1,10 +1,10 @@
 // bench_e2e: the reading story timed from outside the programs, on the screen a person sees.
 // Cover: from the click on the first book's link to the front cover painted, with the book's
 // archives on the server and not in the store (they are removed between openings). Turn: from
-// the right arrow to the end of the turn (the spread at rest on the next page). Both are the
-// median of 5, measured by grabbing the screen as often as it can be grabbed (a few tens of
-// milliseconds), so they include that resolution. Then the peak resident memory of the player
-// and of the launcher. The last line compares the cover time with 500 ms.
+// the release of the right arrow, which sets the turn off, to the end of the turn (the spread
+// at rest on the next page). Both are the median of 5, measured by grabbing the spread every
+// 8 ms, so they include that resolution. Then the peak resident memory of the player and of
+// the launcher. The last line compares the cover time with 500 ms.
 #include "tests/e2e/product_fixture.h"
 
 #include <QApplication>
@@ -25,6 +25,9 @@ constexpr int kRuns = 5;
 constexpr double kCoverTargetMs = 500.0;
 constexpr double kTurnTargetMs = 250.0;
 constexpr int kStoryBoundMs = 30000;
+// How often the spread is grabbed: twice per refresh of a 60 Hz display, finer than a person
+// can see, without taking from the programs the processor time a grab in a tight loop would.
+constexpr double kGrabPeriodMs = 8.0;
 
 struct Figures
 {
@@ -59,10 +62,9 @@ struct Frame
 class EndToEndTimes : public ProductTest
 {
 protected:
-    static QImage spreadOf(const QImage &screen)
-    {
-        return screen.copy(spreadArea()).scaled(spreadArea().size() / 4);
-    }
+    // Only the spread is grabbed: a whole screen takes the display server longer, and it
+    // serves the programs being timed too.
+    static QImage grabSpread() { return grabScreen(spreadArea()).scaled(spreadArea().size() / 4); }
 
     // Starts the clock, runs act, then grabs the screen until the spread has stayed unchanged
     // for a while; the time of the first grab that already showed that final spread.
@@ -75,8 +77,11 @@ protected:
             return -1;
         double stillSince = -1;
         QImage last;
-        while (clock.elapsed() < kStoryBoundMs) {
-            const QImage spread = spreadOf(grabScreen());
+        for (double next = 0; clock.elapsed() < kStoryBoundMs; next += kGrabPeriodMs) {
+            const double ahead = next - double(clock.nsecsElapsed()) / 1e6;
+            if (ahead > 0)
+                usleep(useconds_t(ahead * 1000));
+            const QImage spread = grabSpread();
             const double now = double(clock.nsecsElapsed()) / 1e6;
             frames.push_back({now, spread});
             const bool still = !last.isNull() && differingShare(last, spread, spread.rect()) < 0.002;
@@ -131,7 +136,9 @@ TEST_F(EndToEndTimes, CoverAndTurn)
         // spread, where it shows no hot spot.
         ASSERT_TRUE(moveMouse(spreadArea().center()));
         ASSERT_TRUE(moveMouse(QPoint(60, 400)));
-        const double turn = timeUntilSettled([] { return key("Right"); });
+        // The window turns when the key is let go: the clock starts with the key held.
+        ASSERT_TRUE(keyDown("Right"));
+        const double turn = timeUntilSettled([] { return keyUp("Right"); });
         ASSERT_GT(turn, 0) << "the turn did not come to rest";
         figures().turnMs.push_back(turn);
         screenshot(QStringLiteral("run-%1-page-1").arg(run + 1));

@@ -109,17 +109,30 @@ bool key(const QString &keyName)
     return xdotool({"key", "--delay", "30", keyName});
 }
 
+bool keyDown(const QString &keyName)
+{
+    return xdotool({"keydown", keyName});
+}
+
+bool keyUp(const QString &keyName)
+{
+    return xdotool({"keyup", keyName});
+}
+
 bool typeText(const QString &text)
 {
     return xdotool({"type", "--delay", "40", text});
 }
 
-QImage grabScreen()
+QImage grabScreen(const QRect &area)
 {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    return screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    const QPixmap grabbed = area.isNull()
+                                ? screen->grabWindow(0)
+                                : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QList<qint64> processesOf(const QString &path)

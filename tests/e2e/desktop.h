@@ -43,10 +43,13 @@ bool moveMouse(QPoint at);
 bool click(QPoint at);
 bool clickHere(); // where the pointer is
 bool key(const QString &keyName); // "Right", "Return", "space"
+// A key held down and then let go, as two steps, for timing what the release sets off.
+bool keyDown(const QString &keyName);
+bool keyUp(const QString &keyName);
 bool typeText(const QString &text);
 
-// The whole X screen.
-QImage grabScreen();
+// The whole X screen, or the part of it in area.
+QImage grabScreen(const QRect &area = {});
 
 // The processes whose program file is path (as /proc/PID/exe shows it).
 QList<qint64> processesOf(const QString &path);
