@@ -1,6 +1,7 @@
-// bench_pageturn: the time to draw one frame of a page turn (both halves and up to 466 sheet
-// columns) into the book area's off-screen image, median over the 23 frames of 20 turns
-// (alternately to the next and to the previous page); and the time from creating the book
+// bench_pageturn: the time to draw one frame of a page turn into the book area's off-screen
+// image as the book window does (the first frame whole, each later one where the sheet was
+// and is: both halves there and up to 466 sheet columns), median over the 23 frames of 20
+// turns (alternately to the next and to the previous page); and the time from creating the book
 // window to its front cover painted, and from the page command Operate to the front cover
 // painted (a demo book from the reference servers, every archive and cover already in the
 // store, none unpacked), medians of 20 openings. The last line compares a frame with 2 ms, so
@@ -66,11 +67,12 @@ std::vector<double> frameTimes()
     QElapsedTimer clock;
     for (int turn = 0; turn < kTurns; ++turn) {
         const bool next = turn % 2 == 0;
+        QRect sheet;
         for (int frame = 0; frame < 23; ++frame) {
             const int x = next ? kPageWidth - 40 * frame : 40 * frame;
             const bool reverse = next ? x >= kPageWidth / 2.0 : x > kPageWidth / 2.0;
             clock.start();
-            drawTurnFrame(surface, background, pic1, pic2, x, y0, reverse);
+            sheet = drawTurnFrame(surface, background, pic1, pic2, x, y0, reverse, sheet).sheet;
             times.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
     }

@@ -249,9 +249,10 @@ void frmPlay::layOut()
     // The page shown: a cover loads directly; a content page's stored picture is enciphered,
     // so pic1 keeps the decoded picture it holds.
     if (m_currentPage >= 0 && m_currentPage < pageCount()) {
-        QImage picture(Store::current().localPath(m_catalog.List2.at(m_currentPage)));
+        const QImage picture =
+            m_pictures.load(Store::current().localPath(m_catalog.List2.at(m_currentPage)));
         if (!picture.isNull())
-            m_pic1 = picture.convertToFormat(QImage::Format_RGB32);
+            m_pic1 = picture;
     }
     m_pic2 = QImage();
 
@@ -275,6 +276,7 @@ void frmPlay::layOut()
 void frmPlay::refreshSpread(const QImage &picture)
 {
     book::drawSpread(m_picture2->surface(), m_picture2->background(), picture, m_y0);
+    m_sheetShown = QRect();
     m_picture2->update();
 }
 

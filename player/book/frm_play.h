@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/book/page_template.h"
+#include "player/book/picture_loader.h"
 
 #include <QImage>
 #include <QPointer>
@@ -145,7 +146,7 @@ private:
     PageItem readPage(int k);
     PageItem preparePage(int k, int delay);
     void decodePage(const PageItem &page, int delay);
-    void loadPicture(QImage &buffer) const;
+    void loadPicture(QImage &buffer);
     void showTemplateAfterTurn();
 
     // Narration and auto-play.
@@ -181,6 +182,7 @@ private:
     QLineEdit *m_txtCallKeyUp;
 
     // The two source pictures of every frame.
+    book::PictureLoader m_pictures;
     QImage m_pic1;
     QImage m_pic2;
     QStringList m_list1;
@@ -198,6 +200,9 @@ private:
     int m_liftBase = 0;
     // The sheet's position during a turn.
     int m_x = 0;
+    // Where the sheet of the frame on screen lies; null when the book area shows anything
+    // else, which the next frame then redraws whole.
+    QRect m_sheetShown;
     bool m_unloaded = false;
 };
 

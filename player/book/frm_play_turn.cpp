@@ -76,12 +76,11 @@ void frmPlay::decodePage(const PageItem &page, int delay)
     Delay(delay);
 }
 
-void frmPlay::loadPicture(QImage &buffer) const
+void frmPlay::loadPicture(QImage &buffer)
 {
     // A picture that cannot be loaded leaves the buffer empty: the page shows the frame's
     // empty paper.
-    const QImage picture(m_shownFile);
-    buffer = picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+    buffer = m_pictures.load(m_shownFile);
 }
 
 void frmPlay::R2L()
@@ -110,14 +109,16 @@ void frmPlay::R2L()
     loadPicture(m_pic2);
     playSample(page.templateNumber, page.resName, m_pic2);
 
+    // The buffers hold other pictures than any frame drawn before.
+    m_sheetShown = QRect();
     for (int x = book::kPageWidth; x >= book::roundEven(book::kPageWidth / 50.0); x -= kFrameStep) {
         m_x = x;
         Blting(x >= book::kPageWidth / 2.0);
         Delay(kFrameDelayMs);
     }
 
-    // Both buffers hold the page reached.
-    loadPicture(m_pic1);
+    // Both buffers hold the page reached, which Pic2 was loaded with.
+    m_pic1 = m_pic2;
     refreshSpread(m_pic2);
     showTemplateAfterTurn();
 }
@@ -148,6 +149,7 @@ void frmPlay::L2R()
     loadPicture(m_pic1);
     playSample(page.templateNumber, page.resName, m_pic1);
 
+    m_sheetShown = QRect();
     const int lastX = book::roundEven(book::kPageWidth - book::kPageWidth / 50.0);
     for (int x = 0; x <= lastX; x += kFrameStep) {
         m_x = x;
@@ -155,7 +157,7 @@ void frmPlay::L2R()
         Delay(kFrameDelayMs);
     }
 
-    loadPicture(m_pic2);
+    m_pic2 = m_pic1;
     refreshSpread(m_pic1);
     m_page1->setText(QString::number(m_currentPage));
     showTemplateAfterTurn();
@@ -175,9 +177,11 @@ void frmPlay::showTemplateAfterTurn()
 
 void frmPlay::Blting(bool Reverse)
 {
-    book::drawTurnFrame(m_picture2->surface(), m_picture2->background(), m_pic1, m_pic2, m_x,
-                        m_y0, Reverse);
-    m_picture2->update();
+    const book::FrameDamage damage =
+        book::drawTurnFrame(m_picture2->surface(), m_picture2->background(), m_pic1, m_pic2, m_x,
+                            m_y0, Reverse, m_sheetShown);
+    m_sheetShown = damage.sheet;
+    m_picture2->update(damage.changed);
 }
 
 void frmPlay::Delay(int tSet)

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 namespace tv::book {
@@ -23,26 +22,31 @@ int nearestIndex(int i, int count, int start, int length, int limit)
     return std::clamp(int(start + offset), 0, limit - 1);
 }
 
-// Restores the background outside keep, which the caller is about to cover whole (all of it
-// for an empty keep).
-void clearAround(QImage &surface, const QImage &background, const QRect &keep = {})
+// Restores the background inside region (all of the surface when null) but outside keep,
+// which the caller is about to cover whole.
+void clearAround(QImage &surface, const QImage &background, const QRect &keep,
+                 const QRect &region = {})
 {
     if (surface.size() != background.size() || surface.format() != background.format()) {
         surface = background.copy();
         return;
     }
-    const QRect inside = keep.intersected(surface.rect());
+    const QRect area = region.isNull() ? surface.rect() : region.intersected(surface.rect());
+    const QRect inside = keep.intersected(area);
     const size_t pixel = sizeof(quint32);
-    for (int y = 0; y < surface.height(); ++y) {
+    auto restore = [&](quint32 *out, const quint32 *in, int from, int to) {
+        if (to > from)
+            std::memcpy(out + from, in + from, size_t(to - from) * pixel);
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *out = reinterpret_cast<quint32 *>(surface.scanLine(y));
         const auto *in = reinterpret_cast<const quint32 *>(background.constScanLine(y));
         if (inside.isEmpty() || y < inside.top() || y > inside.bottom()) {
-            std::memcpy(out, in, size_t(surface.width()) * pixel);
+            restore(out, in, area.left(), area.right() + 1);
             continue;
         }
-        std::memcpy(out, in, size_t(inside.left()) * pixel);
-        const int right = inside.right() + 1;
-        std::memcpy(out + right, in + right, size_t(surface.width() - right) * pixel);
+        restore(out, in, area.left(), inside.left());
+        restore(out, in, inside.right() + 1, area.right() + 1);
     }
 }
 
@@ -58,13 +62,15 @@ int liftBase(int pageWidth)
     return roundEven(5.0 / 6.0 * pageWidth);
 }
 
-void stretchCopy(QImage &target, const QRect &to, const QImage &source, const QRect &from)
+void stretchCopy(QImage &target, const QRect &to, const QImage &source, const QRect &from,
+                 const QRect &clip)
 {
     if (source.isNull() || target.isNull() || to.width() <= 0 || to.height() <= 0
         || from.width() <= 0 || from.height() <= 0)
         return;
     Q_ASSERT(target.depth() == 32 && source.depth() == 32);
-    const QRect clipped = to.intersected(target.rect());
+    const QRect clipped =
+        to.intersected(clip.isNull() ? target.rect() : clip.intersected(target.rect()));
     if (clipped.isEmpty())
         return;
 
@@ -103,26 +109,14 @@ FrameValues frameValues(int x, int y0)
     return v;
 }
 
-void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeight,
-              int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
-              bool Reverse)
+Sheet::Sheet(const QImage &outDC, int outX, int outY, int OutWidth, int outStartHeight,
+             int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
+             bool Reverse)
+    : m_in(inDC), m_inHeight(inHeight)
 {
     if (OutWidth == 0 || inDC.isNull() || inHeight <= 0)
         return;
-    // Each column is a one-pixel-wide stretch copy. The columns are worked out first and then
-    // copied row by row across the sheet, which reads and writes the images along their lines
-    // instead of down them; the result is the same, as no two columns share an x.
-    struct Column
-    {
-        int x;
-        int top;
-        int height;
-        int source;
-    };
-    std::vector<Column> columns;
-    columns.reserve(size_t(std::abs(OutWidth)) + 1);
-    int first = std::numeric_limits<int>::max();
-    int last = std::numeric_limits<int>::min();
+    m_columns.reserve(size_t(std::abs(OutWidth)) + 1);
     for (int i = std::min(0, OutWidth); i <= std::max(0, OutWidth); ++i) {
         // a runs from 0 at the sheet's outer edge to 1 at the spine, kept in single precision.
         const float a = float(i) / float(OutWidth);
@@ -134,53 +128,76 @@ void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeigh
         const Column column{outX + i, top, outStartHeight + b, std::clamp(xs, 0, inDC.width() - 1)};
         if (column.height <= 0 || column.x < 0 || column.x >= outDC.width())
             continue;
-        columns.push_back(column);
-        first = std::min(first, column.top);
-        last = std::max(last, column.top + column.height - 1);
+        m_columns.push_back(column);
+        m_bounds |= QRect(column.x, column.top, 1, column.height);
     }
-    first = std::max(first, 0);
-    last = std::min(last, outDC.height() - 1);
-    const int sourceHeight = std::min(inHeight, inDC.height());
-    for (int y = first; y <= last; ++y) {
+    m_bounds &= outDC.rect();
+}
+
+void Sheet::draw(QImage &outDC) const
+{
+    // Each column is a one-pixel-wide stretch copy. The columns are copied row by row across
+    // the sheet, which reads and writes the images along their lines instead of down them;
+    // the result is the same, as no two columns share an x.
+    const QRect area = m_bounds & outDC.rect();
+    const int sourceHeight = std::min(m_inHeight, m_in.height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *out = reinterpret_cast<quint32 *>(outDC.scanLine(y));
-        for (const Column &column : columns) {
+        for (const Column &column : m_columns) {
             const int row = y - column.top;
             if (row < 0 || row >= column.height)
                 continue;
-            const int sy = std::min(int(qint64(row) * inHeight / column.height), sourceHeight - 1);
-            const auto *in = reinterpret_cast<const quint32 *>(inDC.constScanLine(sy));
+            const int sy = std::min(int(qint64(row) * m_inHeight / column.height), sourceHeight - 1);
+            const auto *in = reinterpret_cast<const quint32 *>(m_in.constScanLine(sy));
             out[column.x] = in[column.source];
         }
     }
 }
 
-void drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
-                   const QImage &Pic2, int x, int y0, bool Reverse)
+void FlipSBlt(QImage &outDC, int outX, int outY, int OutWidth, int outStartHeight,
+              int outEndHeight, int outYOff, const QImage &inDC, int inWidth, int inHeight,
+              bool Reverse)
 {
+    Sheet(outDC, outX, outY, OutWidth, outStartHeight, outEndHeight, outYOff, inDC, inWidth,
+          inHeight, Reverse)
+        .draw(outDC);
+}
+
+FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
+                          const QImage &Pic2, int x, int y0, bool Reverse,
+                          const QRect &previousSheet)
+{
+    if (surface.size() != background.size() || surface.format() != background.format())
+        surface = background.copy();
     const FrameValues v = frameValues(x, y0);
+    const QImage &source = Reverse ? pic1 : Pic2;
+    const Sheet sheet(surface, v.outX, v.outY, v.OutWidth, v.outStartHeight, v.outEndHeight,
+                      v.outYOff, source, roundEven(source.width() / 2.0), source.height(),
+                      Reverse);
+    // Outside the old and the new sheet the frame before shows what this one would draw.
+    const QRect changed = previousSheet.isNull() ? surface.rect()
+                                                 : (previousSheet | sheet.bounds()) & surface.rect();
+
     // The two halves cover the page opening whole when both pictures are there.
     const bool covered = !pic1.isNull() && !Pic2.isNull();
-    clearAround(surface, background,
-                covered ? QRect(kPageLeft, y0, 2 * roundEven(kPageWidth / 2.0), kPageHeight)
-                        : QRect());
     const int half = roundEven(kPageWidth / 2.0);
+    clearAround(surface, background,
+                covered ? QRect(kPageLeft, y0, 2 * half, kPageHeight) : QRect(), changed);
     if (!pic1.isNull())
         stretchCopy(surface, QRect(kPageLeft, y0, half, kPageHeight), pic1,
-                    QRect(0, 0, roundEven(pic1.width() / 2.0), pic1.height()));
+                    QRect(0, 0, roundEven(pic1.width() / 2.0), pic1.height()), changed);
     if (!Pic2.isNull()) {
         const int sourceHalf = roundEven(Pic2.width() / 2.0);
         stretchCopy(surface, QRect(roundEven(kPageWidth / 2.0 + kPageLeft), y0, half, kPageHeight),
-                    Pic2, QRect(sourceHalf, 0, sourceHalf, Pic2.height()));
+                    Pic2, QRect(sourceHalf, 0, sourceHalf, Pic2.height()), changed);
     }
-    const QImage &sheet = Reverse ? pic1 : Pic2;
-    if (!sheet.isNull())
-        FlipSBlt(surface, v.outX, v.outY, v.OutWidth, v.outStartHeight, v.outEndHeight,
-                 v.outYOff, sheet, roundEven(sheet.width() / 2.0), sheet.height(), Reverse);
+    sheet.draw(surface);
+    return {changed, sheet.bounds()};
 }
 
 void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0)
 {
-    clearAround(surface, background);
+    clearAround(surface, background, {});
     if (!picture.isNull())
         stretchCopy(surface, QRect(kPageLeft, y0, kPageWidth, kPageHeight), picture,
                     picture.rect());

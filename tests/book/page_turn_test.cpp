@@ -137,6 +137,53 @@ TEST(PageTurnFrame, ZeroWidthSheetDrawsOnlyTheHalves)
     EXPECT_EQ(surface, background());
 }
 
+TEST(PageTurnFrame, FramesDrawnOverTheOneBeforeMatchWholeFrames)
+{
+    // A frame that redraws only what lies under the sheet before and the sheet now must leave
+    // the surface as a whole redraw does, for both directions, for pictures stretched to the
+    // page (half size) and for a missing picture (the empty paper).
+    const QImage half = striped(kRight).scaled(kPageWidth / 2, kPageHeight / 2);
+    struct Case { const char *name; QImage pic1; QImage pic2; bool next; };
+    const Case cases[] = {
+        {"next page", striped(kLeft), striped(kRight), true},
+        {"previous page", striped(kLeft), striped(kRight), false},
+        {"next page, stretched", striped(kLeft), half, true},
+        {"previous page, stretched", half, striped(kRight), false},
+        {"next page onto empty paper", striped(kLeft), QImage(), true},
+        {"previous page from empty paper", striped(kLeft), QImage(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage surface = background();
+        QRect sheet;
+        QImage before = surface;
+        for (int frame = 0; frame < 23; ++frame) {
+            SCOPED_TRACE(frame);
+            const int x = c.next ? kPageWidth - 40 * frame : 40 * frame;
+            const bool reverse = c.next ? x >= kPageWidth / 2.0 : x > kPageWidth / 2.0;
+            const FrameDamage damage =
+                drawTurnFrame(surface, background(), c.pic1, c.pic2, x, kY0, reverse, sheet);
+            QImage whole = background();
+            drawTurnFrame(whole, background(), c.pic1, c.pic2, x, kY0, reverse);
+            ASSERT_EQ(surface, whole);
+            if (frame > 0) {
+                if (!c.pic1.isNull() && !c.pic2.isNull()) {
+                    EXPECT_LT(damage.changed.width(), kArea.width()) << "not the whole area";
+                }
+                for (int y = 0; y < kArea.height(); y += 7) {
+                    for (int px = 0; px < kArea.width(); px += 3) {
+                        if (!damage.changed.contains(px, y)) {
+                            ASSERT_EQ(surface.pixel(px, y), before.pixel(px, y)) << px << "," << y;
+                        }
+                    }
+                }
+            }
+            sheet = damage.sheet;
+            before = surface;
+        }
+    }
+}
+
 TEST(StretchCopy, NearestPixelWithoutBlending)
 {
     QImage source(4, 1, QImage::Format_RGB32);
