@@ -1,6 +1,7 @@
 #include "platform/wait.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +22,24 @@ void waitMs(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void runEventsFor(int ms)
+{
+    constexpr qint64 kNsPerMs = 1000 * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 deadline = qint64(ms) * kNsPerMs;
+    for (;;) {
+        doEvents();
+        const qint64 left = deadline - clock.nsecsElapsed();
+        if (left <= 0)
+            return;
+        if (left >= kNsPerMs)
+            waitMs(int(left / kNsPerMs));
+        else
+            QThread::usleep(static_cast<unsigned long>((left + 999) / 1000));
+    }
 }
 
 void sleepMs(int ms)

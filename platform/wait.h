@@ -11,6 +11,11 @@ void doEvents();
 // CPU sleeps while nothing happens.
 void waitMs(int ms);
 
+// Runs events until at least ms milliseconds have passed, ending within a fraction of a
+// millisecond after that: whole milliseconds are waited for as waitMs does, and the last
+// fraction, which a timer would round up to a whole millisecond, is slept.
+void runEventsFor(int ms);
+
 // Blocks the thread for ms milliseconds; no event runs meanwhile.
 void sleepMs(int ms);
 

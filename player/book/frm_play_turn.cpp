@@ -11,7 +11,6 @@
 #include "platform/store.h"
 #include "platform/wait.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -186,16 +185,8 @@ void frmPlay::Blting(bool Reverse)
 
 void frmPlay::Delay(int tSet)
 {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        wait::doEvents();
-        const qint64 left = tSet - clock.elapsed();
-        if (left <= 0)
-            return;
-        // Sleeps until the time is up or an event arrives; never spins.
-        wait::waitMs(int(left));
-    }
+    // Sleeps while nothing happens instead of spinning on the clock.
+    wait::runEventsFor(tSet);
 }
 
 } // namespace tv

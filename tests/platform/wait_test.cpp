@@ -29,6 +29,20 @@ TEST(Wait, WaitMsRunsTimersAndLastsAtLeastItsTime)
     EXPECT_GE(ticks, 1);
 }
 
+TEST(Wait, RunEventsForRunsEventsAndLastsAtLeastItsTime)
+{
+    for (const int ms : {0, 1, 5, 50}) {
+        SCOPED_TRACE(ms);
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QElapsedTimer clock;
+        clock.start();
+        tv::wait::runEventsFor(ms);
+        EXPECT_GE(clock.nsecsElapsed(), qint64(ms) * 1000 * 1000);
+        EXPECT_TRUE(ran);
+    }
+}
+
 TEST(Wait, NestedWaitsReturnInOrder)
 {
     // A wait started from a handler inside another wait ends before the outer one resumes.
