@@ -140,15 +140,30 @@ void Sheet::draw(QImage &outDC) const
     // the sheet, which reads and writes the images along their lines instead of down them;
     // the result is the same, as no two columns share an x.
     const QRect area = m_bounds & outDC.rect();
+    if (area.isEmpty() || m_columns.empty())
+        return;
     const int sourceHeight = std::min(m_inHeight, m_in.height());
+    const uchar *inBits = m_in.constBits();
+    const qsizetype inStride = m_in.bytesPerLine();
+    // The source line that row of a column height pixels tall is copied from.
+    const auto sourceLine = [&](int row, int height) {
+        const int sy = std::min(int(qint64(row) * m_inHeight / height), sourceHeight - 1);
+        return reinterpret_cast<const quint32 *>(inBits + sy * inStride);
+    };
+    // The columns of a turn are all as tall as the page: their lines are worked out once.
+    const int common = m_columns.front().height;
+    std::vector<const quint32 *> lines(static_cast<size_t>(common));
+    for (int row = 0; row < common; ++row)
+        lines[size_t(row)] = sourceLine(row, common);
+
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto *out = reinterpret_cast<quint32 *>(outDC.scanLine(y));
         for (const Column &column : m_columns) {
             const int row = y - column.top;
             if (row < 0 || row >= column.height)
                 continue;
-            const int sy = std::min(int(qint64(row) * m_inHeight / column.height), sourceHeight - 1);
-            const auto *in = reinterpret_cast<const quint32 *>(m_in.constScanLine(sy));
+            const quint32 *in =
+                column.height == common ? lines[size_t(row)] : sourceLine(row, column.height);
             out[column.x] = in[column.source];
         }
     }
@@ -175,8 +190,9 @@ FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImag
                       v.outYOff, source, roundEven(source.width() / 2.0), source.height(),
                       Reverse);
     // Outside the old and the new sheet the frame before shows what this one would draw.
-    const QRect changed = previousSheet.isNull() ? surface.rect()
-                                                 : (previousSheet | sheet.bounds()) & surface.rect();
+    const QRect changed = previousSheet.isNull()
+                              ? surface.rect()
+                              : (previousSheet | sheet.bounds()) & surface.rect();
 
     // The two halves cover the page opening whole when both pictures are there.
     const bool covered = !pic1.isNull() && !Pic2.isNull();

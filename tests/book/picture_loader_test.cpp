@@ -25,7 +25,8 @@ QByteArray pictureOf(QRgb colour)
 bool write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
 }
 
 TEST(PictureLoader, EachLoadShowsWhatTheFileHoldsThen)

@@ -129,9 +129,9 @@ QImage grabScreen(const QRect &area)
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
-    const QPixmap grabbed = area.isNull()
-                                ? screen->grabWindow(0)
-                                : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    const QPixmap grabbed =
+        area.isNull() ? screen->grabWindow(0)
+                      : screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
     return grabbed.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
