@@ -21,6 +21,9 @@ namespace tv {
 
 namespace {
 
+// Progress is repainted at most this often; the last state is always painted.
+constexpr qint64 kProgressRepaintMs = 100;
+
 // Received data is handed to the disk's writeback in steps of this size.
 constexpr qint64 kWritebackBytes = qint64(8) << 20;
 
@@ -51,6 +54,8 @@ bkDLControl::bkDLControl(QWidget *parent) : QFrame(parent)
     connect(&m_transfer, &Transfer::progress, this, &bkDLControl::onProgress);
     connect(&m_transfer, &Transfer::received, this, &bkDLControl::onReceived);
     connect(&m_transfer, &Transfer::completed, this, &bkDLControl::onCompleted);
+    m_progressRepaint.setSingleShot(true);
+    connect(&m_progressRepaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
 bkDLControl::~bkDLControl()
@@ -261,7 +266,21 @@ void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const 
         break;
     }
     if (self)
+        repaintProgress();
+}
+
+void bkDLControl::repaintProgress()
+{
+    // A repaint of a window that holds the embedded browser composes that whole window, which
+    // takes milliseconds with software rendering, and a near server reports progress far more
+    // often than anyone can see it: the repaints that come too soon are put off and merged.
+    if (m_progressRepaint.isActive())
+        return;
+    const qint64 since = m_lastPaint.isValid() ? m_lastPaint.elapsed() : kProgressRepaintMs;
+    if (since >= kProgressRepaintMs)
         update();
+    else
+        m_progressRepaint.start(int(kProgressRepaintMs - since));
 }
 
 bool bkDLControl::openTargetFile()
@@ -355,6 +374,7 @@ void bkDLControl::showStartError(const Transfer::StartError &error)
 
 void bkDLControl::paintEvent(QPaintEvent *)
 {
+    m_lastPaint.start();
     QPainter painter(this);
     painter.fillRect(rect(), BackColor());
     if (m_showProgress && m_fraction > 0.0f) {

@@ -3,9 +3,11 @@
 #include "platform/transfer.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -134,6 +136,7 @@ private:
     void onReceived(const QString &tag, const QByteArray &block);
     void onCompleted(const QString &tag, qint64 bytesRead);
     bool openTargetFile(); // the temporary file beside the target; false when it cannot be
+    void repaintProgress();
     void failureEnding();
     void becomeIdle();
     void showStartError(const Transfer::StartError &error);
@@ -172,6 +175,9 @@ private:
     QString m_redirectFile;
     QString m_mimeType;
     QString m_cacheFile;
+
+    QElapsedTimer m_lastPaint;   // invalid before the first paint
+    QTimer m_progressRepaint;    // a progress repaint put off until its turn
 
     QString m_tag;          // the transfer of the running download
     quint64 m_run = 0;      // counts starts: tells a handler's download from a later one

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -471,6 +472,61 @@ TEST_F(DownloadTest, BarIsPaintedInForeColorUpToTheFraction)
     EXPECT_EQ(pixelsOf(m_control, Qt::blue), 300 * 23);
     m_control.setShowProgress(false);
     EXPECT_EQ(pixelsOf(m_control, Qt::blue), 0);
+}
+
+TEST_F(DownloadTest, ProgressRepaintsAreMergedAndTheLastStateIsShown)
+{
+    // 60 whole percents 10 ms apart: a report each, far more than a person can follow. The
+    // shown control repaints at most every 100 ms, and after the end its full bar.
+    constexpr int kChunks = 60;
+    constexpr int kChunkBytes = 1000;
+    const QByteArray body = randomBytes(kChunks * kChunkBytes, 5);
+    tv::test::LoopbackServer local;
+    local.server().Get("/slow.tovi", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(size_t(body.size()), "application/octet-stream",
+                                 [&](size_t offset, size_t, httplib::DataSink &sink) {
+                                     usleep(10 * 1000);
+                                     sink.write(body.constData() + offset, kChunkBytes);
+                                     return true;
+                                 });
+    });
+    ASSERT_TRUE(local.start());
+
+    struct PaintLog : QObject
+    {
+        QElapsedTimer clock;
+        QList<qint64> paints;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                paints.append(clock.elapsed());
+            return false;
+        }
+    } log;
+    log.clock.start();
+    m_control.setBorderStyle(0);
+    m_control.setForeColor(Qt::blue);
+    m_control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_control));
+    m_control.installEventFilter(&log);
+    qint64 lastProgress = -1;
+    int reports = 0;
+    QObject::connect(&m_control, &bkDLControl::DLProgress, [&] {
+        lastProgress = log.clock.elapsed();
+        ++reports;
+    });
+    m_control.setFileURL(local.base() + "slow.tovi");
+    m_control.setSaveFilePath(m_folder.path());
+    const qint64 started = log.clock.elapsed();
+    ASSERT_TRUE(m_control.BeginDownload(true));
+    const qint64 took = log.clock.elapsed() - started;
+    EXPECT_GE(reports, kChunks / 2);
+    const auto lastProgressPainted = [&] {
+        return !log.paints.isEmpty() && log.paints.last() > lastProgress;
+    };
+    EXPECT_TRUE(tv::test::waitUntil(lastProgressPainted, 2000)) << "the last progress unpainted";
+    EXPECT_LE(log.paints.size(), took / 100 + 3) << "over " << took << " ms";
+    EXPECT_EQ(pixelsOf(m_control, Qt::blue), 300 * 23);
 }
 
 TEST_F(DownloadTest, RedirectFailsWhileFailOnRedirectIsSet)
