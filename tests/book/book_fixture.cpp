@@ -20,8 +20,6 @@
 
 namespace tv::test {
 
-namespace {
-
 QByteArray png(const QImage &image)
 {
     QByteArray bytes;
@@ -36,6 +34,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+namespace {
 
 QByteArray enciphered(const QByteArray &plain)
 {

@@ -16,6 +16,11 @@
 
 namespace tv::test {
 
+// The image as a PNG file's bytes.
+QByteArray png(const QImage &image);
+// Replaces the file at path with bytes; false when it cannot be written whole.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
 // One content page of a test book.
 struct TestPage
 {

@@ -2,9 +2,10 @@
 // give the picture loaded before from it.
 #include "player/book/picture_loader.h"
 
+#include "tests/book/book_fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -15,18 +16,7 @@ QByteArray pictureOf(QRgb colour)
 {
     QImage image(8, 4, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size();
+    return test::png(image);
 }
 
 TEST(PictureLoader, EachLoadShowsWhatTheFileHoldsThen)
@@ -50,7 +40,7 @@ TEST(PictureLoader, EachLoadShowsWhatTheFileHoldsThen)
         SCOPED_TRACE(step.name);
         QFile::remove(path);
         if (step.present) {
-            ASSERT_TRUE(write(path, step.bytes));
+            ASSERT_TRUE(test::writeBytes(path, step.bytes));
         }
         const QImage picture = loader.load(path);
         if (!step.expected) {
