@@ -64,7 +64,7 @@ class EndToEndTimes : public ProductTest
 protected:
     // Only the spread is grabbed: a whole screen takes the display server longer, and it
     // serves the programs being timed too.
-    static QImage grabSpread() { return grabScreen(spreadArea()).scaled(spreadArea().size() / 4); }
+    static QImage grabSpread() { return grabScreen(kSpread).scaled(kSpread.size() / 4); }
 
     // Starts the clock, runs act, then grabs the screen until the spread has stayed unchanged
     // for a while; the time of the first grab that already showed that final spread.
@@ -134,7 +134,7 @@ TEST_F(EndToEndTimes, CoverAndTurn)
 
         // The book area hands the keyboard to the window; the pointer then rests outside the
         // spread, where it shows no hot spot.
-        ASSERT_TRUE(moveMouse(spreadArea().center()));
+        ASSERT_TRUE(moveMouse(kSpread.center()));
         ASSERT_TRUE(moveMouse(QPoint(60, 400)));
         // The window turns when the key is let go: the clock starts with the key held.
         ASSERT_TRUE(keyDown("Right"));
@@ -142,7 +142,7 @@ TEST_F(EndToEndTimes, CoverAndTurn)
         ASSERT_GT(turn, 0) << "the turn did not come to rest";
         figures().turnMs.push_back(turn);
         screenshot(QStringLiteral("run-%1-page-1").arg(run + 1));
-        ASSERT_TRUE(click(bookCloseButton()));
+        ASSERT_TRUE(click(kBookClose));
     }
     figures().playerPeakKiB = peakResidentKiB(playerPid());
     figures().launcherPeakKiB = peakResidentKiB(launcher().processId());

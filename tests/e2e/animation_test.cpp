@@ -27,20 +27,20 @@ TEST_F(Animation, AColumnPlaysGoesToTheNextMovieAndClosesBackToTheCatalog)
     waitUntil([] { return false; }, 2000);
     const QImage first = screenshot("movie-1-a");
     EXPECT_TRUE(waitUntil(
-        [&] { return differingShare(first, grabScreen(), movieArea()) > 0.01; }, 10000))
+        [&] { return differingShare(first, grabScreen(), kMovieArea) > 0.01; }, 10000))
         << "the movie's picture does not change";
     screenshot("movie-1-b");
 
     // Next: the column's following movie.
-    ASSERT_TRUE(click(movieNextButton()));
+    ASSERT_TRUE(click(kMovieNext));
     EXPECT_TRUE(waitUntil([&] { return !requestsTo(kSecondMovie).isEmpty(); }, 20000))
         << "the next movie was not fetched";
     waitUntil([] { return false; }, 2000);
     const QImage second = screenshot("movie-2");
-    EXPECT_GT(differingShare(first, second, movieArea()), 0.05);
+    EXPECT_GT(differingShare(first, second, kMovieArea), 0.05);
 
     // The window closes back to the catalog.
-    ASSERT_TRUE(click(movieCloseButton()));
+    ASSERT_TRUE(click(kMovieClose));
     EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
     screenshot("closed");
 }

@@ -44,18 +44,18 @@ TEST_F(BadNetwork, TheBookOpensAndTheFaultyPageComesOnceTheNetworkIsWell)
     ASSERT_FALSE(faulty.isNull()) << "the window did not turn to page 2";
     EXPECT_GE(requestsTo("/" + QString(kFaultyArchive)).size(), 3);
     EXPECT_FALSE(QFile::exists(storeRoot() + "/temp/b1p02/1.gif"));
-    EXPECT_GT(differingShare(page1, faulty, pageNumberArea()), 0.01) << "still numbered 1";
-    EXPECT_LT(differingShare(emptyPaper, faulty, spreadArea()), 0.02)
+    EXPECT_GT(differingShare(page1, faulty, kPageNumber), 0.01) << "still numbered 1";
+    EXPECT_LT(differingShare(emptyPaper, faulty, kSpread), 0.02)
         << "the faulty page shows a picture, not the empty paper";
     const QImage back = turnPage("Left", faulty, "back-to-page-1");
     ASSERT_FALSE(back.isNull()) << "the window did not turn back";
-    EXPECT_LT(differingShare(page1, back, spreadArea()), 0.01) << "not back on page 1";
+    EXPECT_LT(differingShare(page1, back, kSpread), 0.01) << "not back on page 1";
 
     // The network is well again: turning to the page fetches and shows it.
     ASSERT_TRUE(server().clearFaults());
     const QImage fetched = turnPage("Right", back, "page-2-fetched");
     ASSERT_FALSE(fetched.isNull()) << "the window did not turn to page 2 again";
-    EXPECT_GT(differingShare(faulty, fetched, spreadArea()), 0.3)
+    EXPECT_GT(differingShare(faulty, fetched, kSpread), 0.3)
         << "page 2 did not come once the network was well";
 
     // No file of the store is torn: every archive is the server's, byte for byte.

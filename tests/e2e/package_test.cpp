@@ -66,7 +66,7 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
     startLauncher(root + "/usr/bin/toviread");
     ASSERT_NE(waitForPlayer(), 0) << "the installed launcher did not start the player";
     const ScreenWindow login = waitForWindow(
-        [](const ScreenWindow &w) { return w.geometry.size() == loginWindowSize(); }, 30000);
+        [](const ScreenWindow &w) { return w.geometry.size() == kLoginWindow; }, 30000);
     EXPECT_FALSE(login.id.isEmpty()) << "no login window";
     screenshot("login-window");
     EXPECT_TRUE(readFile(installedPlayer()) == readFile(root + "/usr/bin/toviread-player"));

@@ -19,28 +19,13 @@ namespace tv::test::e2e {
 
 namespace {
 
-// The headless screen (scripts/headless.sh) and the book window's fixed layout on it: the
-// spread is centred, its top 172 pixels below the window's top.
+// The headless screen (scripts/headless.sh).
 constexpr QSize kScreen{1280, 800};
-constexpr QRect kSpread{175, 172, 932, 578};
-// The page number in the spread's top right corner.
-constexpr QRect kPageNumber{1025, 178, 87, 33};
-// The login window's size.
-constexpr QSize kLoginWindow{297, 237};
 // The catalog page's background (the demo's register page).
 constexpr QRgb kCatalogBackground = 0xfff8e7;
-// The close buttons: the book window's, right in its toolbar, and the catalog window's.
-constexpr QPoint kBookClose{1269, 9};
-constexpr QPoint kCatalogClose{1267, 7};
-// The demo catalog's animation links, in one row below the shelf; the animation window's
-// movie area above its 67 pixel tool bar, its next button and its close button.
+// The demo catalog's animation links, in one row below the shelf.
 constexpr std::array<QPoint, 3> kAnimationLinks{QPoint{93, 619}, QPoint{208, 619},
                                                 QPoint{324, 619}};
-constexpr QRect kMovieArea{0, 0, 1280, 733};
-constexpr QPoint kMovieNext{653, 774};
-constexpr QPoint kMovieClose{1269, 7};
-// The book window's auto-play switch, left in its toolbar.
-constexpr QPoint kAutoPlaySwitch{170, 16};
 // The shelf's book links on the demo catalog page, at the 1280 x 800 screen: cards 240 pixels
 // wide and 280 apart; the covers' middle.
 constexpr int kShelfFirstCentre = 163;
@@ -421,57 +406,12 @@ QPoint ProductTest::animationLink(int movie)
     return kAnimationLinks.at(size_t(movie - 1));
 }
 
-QRect ProductTest::movieArea()
-{
-    return kMovieArea;
-}
-
-QPoint ProductTest::movieNextButton()
-{
-    return kMovieNext;
-}
-
-QPoint ProductTest::movieCloseButton()
-{
-    return kMovieClose;
-}
-
-QRect ProductTest::pageNumberArea()
-{
-    return kPageNumber;
-}
-
-QSize ProductTest::loginWindowSize()
-{
-    return kLoginWindow;
-}
-
-QRect ProductTest::spreadArea()
-{
-    return kSpread;
-}
-
 QPoint ProductTest::hotSpotCentre(int templateNumber, int spot)
 {
     const QList<templates::HotSpot> spots = templates::hotSpots(templateNumber);
     if (spot < 0 || spot >= spots.size())
         return {};
     return kSpread.topLeft() + spots.at(spot).label.center();
-}
-
-QPoint ProductTest::bookCloseButton()
-{
-    return kBookClose;
-}
-
-QPoint ProductTest::autoPlaySwitch()
-{
-    return kAutoPlaySwitch;
-}
-
-QPoint ProductTest::catalogCloseButton()
-{
-    return kCatalogClose;
 }
 
 QStringList ProductTest::leftoverFiles() const

@@ -6,7 +6,10 @@
 #include "tests/support/reference_server.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,6 +21,23 @@
 #include <vector>
 
 namespace tv::test::e2e {
+
+// Where the windows put their parts on the 1280 x 800 screen of the headless runs.
+// The login window's size.
+inline constexpr QSize kLoginWindow{297, 237};
+// The book window's spread (centred, its top 172 pixels below the window's top), its page
+// number in the spread's top right corner, its close button right and its auto-play switch
+// left in its toolbar.
+inline constexpr QRect kSpread{175, 172, 932, 578};
+inline constexpr QRect kPageNumber{1025, 178, 87, 33};
+inline constexpr QPoint kBookClose{1269, 9};
+inline constexpr QPoint kAutoPlaySwitch{170, 16};
+// The catalog window's close button.
+inline constexpr QPoint kCatalogClose{1267, 7};
+// The animation window's movie area above its 67 pixel tool bar, its next and close buttons.
+inline constexpr QRect kMovieArea{0, 0, 1280, 733};
+inline constexpr QPoint kMovieNext{653, 774};
+inline constexpr QPoint kMovieClose{1269, 7};
 
 // Who serves the downloads: the reference server, or Debian's nginx with the shipped block.
 enum class DownloadServer { Reference, Nginx };
@@ -106,21 +126,10 @@ protected:
     // The environment every program of the product gets.
     QProcessEnvironment productEnvironment() const;
 
-    // Where the book window lays its spread and its first template's hot spots: fixed by the
-    // 1280 x 800 screen of the headless runs.
-    static QSize loginWindowSize();
-    static QRect spreadArea();
-    static QRect pageNumberArea();
+    // The centre of a hot spot of a template on the book window's spread.
     static QPoint hotSpotCentre(int templateNumber, int spot);
-    static QPoint bookCloseButton();
-    static QPoint autoPlaySwitch();
-    static QPoint catalogCloseButton();
-    // The catalog's links to the demo animation column's movies (1-based), and the animation
-    // window's movie area and buttons.
+    // The catalog's links to the demo animation column's movies (1-based).
     static QPoint animationLink(int movie);
-    static QRect movieArea();
-    static QPoint movieNextButton();
-    static QPoint movieCloseButton();
 
     // Files below the drive root that only an unfinished write, download, install or
     // extraction leaves: hidden staging files and folders, temporary files beside their

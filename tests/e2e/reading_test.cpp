@@ -57,17 +57,17 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
 
     // Auto-play, switched on in the toolbar, reads the page and turns on by itself.
     ASSERT_TRUE(sound().startRecording());
-    ASSERT_TRUE(click(autoPlaySwitch()));
+    ASSERT_TRUE(click(kAutoPlaySwitch));
     screenshot("auto-play-on");
     EXPECT_TRUE(waitUntil(
-        [&] { return differingShare(page1, grabScreen(), spreadArea()) > 0.3; }, 90000))
+        [&] { return differingShare(page1, grabScreen(), kSpread) > 0.3; }, 90000))
         << "auto-play did not turn the page";
     screenshot("auto-play-turned");
     EXPECT_GE(sound().soundMs(), 1000) << "auto-play read nothing aloud";
     sound().stopRecording();
 
     // The book closes back to the catalog.
-    ASSERT_TRUE(click(bookCloseButton()));
+    ASSERT_TRUE(click(kBookClose));
     EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
     screenshot("book-closed");
 
@@ -95,7 +95,7 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
 
     // The catalog's close button ends the session once, the player and the launcher, and
     // leaves neither the scratch folder nor any half-done file behind.
-    ASSERT_TRUE(click(catalogCloseButton()));
+    ASSERT_TRUE(click(kCatalogClose));
     EXPECT_TRUE(launcher().waitForFinished(15000)) << "the launcher did not end";
     const qint64 player = playerPid();
     EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 15000)) << "the player did not end";
