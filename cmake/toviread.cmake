@@ -57,3 +57,19 @@ function(toviread_test name)
       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${serial})
   endif()
 endfunction()
+
+# toviread_fuzz_target(NAME SOURCES ... LIBS ...): a libFuzzer target with AddressSanitizer.
+# Only clang has libFuzzer; with another compiler nothing is defined. See docs/design.md for
+# the fuzz build folder and scripts/fuzz.sh for the runs.
+function(toviread_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  toviread_reject_unparsed(${name})
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES Clang)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
