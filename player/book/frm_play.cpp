@@ -142,12 +142,9 @@ frmPlay::frmPlay(frmMain &catalog)
     connect(m_player, &MediaPlayer::playStateChange, this, &frmPlay::onPlayStateChange);
     m_timer3->start();
 
-    // Loading: the front cover, narration from the start, both source buffers empty.
-    m_currentPage = 0;
-    m_narrationCounter = 0;
-    m_pic1 = QImage();
-    m_pic2 = QImage();
-    m_shownFile = Store::current().scratch() + QStringLiteral("/1.gif");
+    // Loading: the front cover, narration from the start, both source buffers empty (as
+    // the members start).
+    m_shownFile = decodedPicture();
 
     if (const QScreen *screen = catalog.screen())
         setGeometry(screen->geometry());

@@ -144,6 +144,8 @@ private:
         QString templateNumber;
     };
     PageItem readPage(int k);
+    // The scratch file every content page is decoded into.
+    static QString decodedPicture();
     PageItem preparePage(int k, int delay);
     void decodePage(const PageItem &page, int delay);
     void loadPicture(QImage &buffer);

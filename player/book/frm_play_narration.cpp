@@ -43,7 +43,6 @@ int templateNumber(const QString &sample)
 
 void frmPlay::playSample(const QString &sample, const QString &resName, const QImage &objPic)
 {
-    m_currentTemplate = nullptr;
     m_currentTemplate = this->sample(templateNumber(sample));
     const Store store = Store::current();
     if (m_currentTemplate) {

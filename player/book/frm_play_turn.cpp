@@ -30,12 +30,12 @@ bool isCover(const QString &pageFile)
     return pageFile.contains(QLatin1String("m.gif")) || pageFile.contains(QLatin1String("d.gif"));
 }
 
-QString decodedPicture()
+} // namespace
+
+QString frmPlay::decodedPicture()
 {
     return Store::current().scratch() + QStringLiteral("/1.gif");
 }
-
-} // namespace
 
 frmPlay::PageItem frmPlay::readPage(int k)
 {
