@@ -92,6 +92,8 @@ std::optional<qint64> announcedLength(const HttpHeaders &headers, bool *valid)
 HttpExchange::HttpExchange(Request request, QObject *parent)
     : QObject(parent), m_request(std::move(request))
 {
+    // Methods are case-insensitive here; the request line carries the upper-case form.
+    m_request.method = m_request.method.toUpper();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeOut);
 }
@@ -171,7 +173,7 @@ void HttpExchange::onTimeOut()
 void HttpExchange::sendRequest()
 {
     restartIdle();
-    QByteArray head = m_request.method.toUpper() + ' ' + requestTarget(m_request.url) +
+    QByteArray head = m_request.method + ' ' + requestTarget(m_request.url) +
                       " HTTP/1.1\r\n";
     const int port = m_request.url.port();
     head += "Host: " + m_request.url.host(QUrl::FullyEncoded).toLatin1() +
@@ -182,7 +184,7 @@ void HttpExchange::sendRequest()
         head += "Accept-Encoding: identity\r\n";
     for (const auto &[name, value] : m_request.headers)
         head += name + ": " + value + "\r\n";
-    const QByteArray method = m_request.method.toUpper();
+    const QByteArray &method = m_request.method;
     if (!m_request.body.isEmpty() || method == "POST" || method == "PUT")
         head += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
     head += "\r\n";
@@ -245,7 +247,7 @@ bool HttpExchange::parseHead()
                 finish(QStringLiteral("answer header line too long"));
                 return false;
             }
-            if ((eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes) {
+            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes) {
                 finish(QStringLiteral("answer head too large"));
                 return false;
             }
@@ -255,6 +257,7 @@ bool HttpExchange::parseHead()
             scanned = eol + 1;
             if (blank && firstLine) {
                 m_buffer.remove(0, scanned); // empty lines before an answer are skipped
+                m_droppedLineBytes += scanned;
                 scanned = 0;
             } else if (blank) {
                 headEnd = scanned;
@@ -307,7 +310,7 @@ bool HttpExchange::takeHeaders(const QList<QByteArray> &lines)
 
 bool HttpExchange::bodyExpected() const
 {
-    return m_request.method.toUpper() != "HEAD" && m_status != 204 && m_status != 304;
+    return m_request.method != "HEAD" && m_status != 204 && m_status != 304;
 }
 
 bool HttpExchange::takeBody(qint64 bytes)
@@ -374,10 +377,15 @@ bool HttpExchange::parseChunks()
                 finish(QStringLiteral("answer trailer line too long"));
                 return false;
             }
+            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes) {
+                finish(QStringLiteral("answer trailers too large"));
+                return false;
+            }
             if (eol < 0)
                 return true;
             const bool blank = withoutLineEnd(m_buffer.left(eol + 1)).isEmpty();
             m_buffer.remove(0, eol + 1);
+            m_droppedLineBytes += eol + 1;
             if (blank)
                 m_chunkLeft = 0;
             continue;

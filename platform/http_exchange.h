@@ -110,6 +110,9 @@ private:
     bool m_headersDone = false;
     bool m_finished = false;
     int m_interimAnswers = 0;
+    // Empty lines before an answer and trailer lines, read and dropped: they count against
+    // the head's size limit, so that no endless run of them holds the exchange.
+    qsizetype m_droppedLineBytes = 0;
     int m_status = 0;
     QString m_reason;
     HttpHeaders m_headers;

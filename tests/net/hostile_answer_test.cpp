@@ -58,6 +58,11 @@ TEST(HostileAnswers, AreFailuresWithTheirReason)
          "header line"},
         {"body announced beyond the cap",
          {{"HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n" + block}}, true, "too large"},
+        {"endless empty lines before the answer", {{"\r\n"}, {QByteArray("\r\n").repeated(4096), 64}},
+         true, "head too large"},
+        {"endless trailers",
+         {{kChunkedHead + "5\r\nhello\r\n0\r\n"}, {QByteArray("X-T: a\r\n").repeated(1024), 64}},
+         true, "trailers too large"},
         {"endless body", {{kOpenHead}, {block, 256}}, false, "too large"},
         {"endless chunked body", {{kChunkedHead}, {chunk, 256}}, false, "too large"},
     };
