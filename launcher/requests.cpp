@@ -8,9 +8,6 @@ namespace tv::launcher {
 namespace {
 
 constexpr int kMaxSends = 4;
-// Resolve, connect, send and receive budgets: the player's, so that no request of either
-// program holds it longer than 25 s.
-constexpr HttpTimeouts kTimeouts{5000, 5000, 5000, 10000};
 constexpr QStringView kLengthHeader = u"content-length:";
 
 } // namespace
@@ -22,7 +19,7 @@ QString getFileSize(const QString &FileName)
     HttpRequest request;
     request.open("GET", FileName);
     request.setHeadersOnly(true);
-    request.setTimeouts(kTimeouts);
+    request.setTimeouts(kServerTimeouts);
     request.send();
     const QString headers = request.allResponseHeaders();
 
@@ -40,7 +37,7 @@ QString SendTo(const QString &url, const QString &msg)
         HttpRequest request;
         request.open("POST", url);
         request.setRequestHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");
-        request.setTimeouts(kTimeouts);
+        request.setTimeouts(kServerTimeouts);
         if (request.send(msg.toUtf8()) && request.status() == 200)
             return request.responseText();
         wait::doEvents();

@@ -144,7 +144,6 @@ Answer attempt(const HttpExchange::Request &request, const Exchange &exchange,
         const bool redirect = isRedirect(http.status()) && !http.header("Location").isEmpty();
         if (exchange.headersOnly && !redirect) {
             headersTaken = true;
-            out.bytesReceived = http.bytesAvailable();
             http.abort();
             loop.quit();
             return;
@@ -161,8 +160,10 @@ Answer attempt(const HttpExchange::Request &request, const Exchange &exchange,
 
     // The connect budget runs until the request is out, then the receive budget between
     // arrivals of the answer.
-    if (deadline.hasExpired())
-        return Answer{QStringLiteral("request time-out")};
+    if (deadline.hasExpired()) {
+        out.error = QStringLiteral("request time-out");
+        return out;
+    }
     whole.start(int(deadline.remainingTime()));
     arm(exchange.timeouts.connectMs, "connect");
     http.start();

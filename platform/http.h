@@ -20,6 +20,10 @@ struct HttpTimeouts
     int receiveMs = 0;
 };
 
+// The budgets both programs give their requests to the servers (resolve, connect, send,
+// receive), so that no such request holds a program longer than 25 s.
+inline constexpr HttpTimeouts kServerTimeouts{5000, 5000, 5000, 10000};
+
 // A synchronous HTTP request, the stand-in for the MSXML request objects: open, set headers
 // and time-outs, send, then read status, answer and headers. send() blocks the calling thread
 // until the answer is complete or has failed; it runs the transfer on a worker thread with its

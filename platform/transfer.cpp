@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <algorithm>
-
 namespace tv {
 
 namespace {

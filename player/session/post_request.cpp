@@ -7,14 +7,13 @@ namespace tv {
 
 namespace {
 constexpr int kMaxSends = 4;
-constexpr HttpTimeouts kTimeouts{5000, 5000, 5000, 10000};
 } // namespace
 
 QString postRequest(const QString &url, const QString &postData)
 {
     for (int attempt = 1; attempt <= kMaxSends; ++attempt) {
         HttpRequest request;
-        request.setTimeouts(kTimeouts);
+        request.setTimeouts(kServerTimeouts);
         request.open("POST", url);
         request.setRequestHeader("CONTENT-TYPE", "application/x-www-form-urlencoded");
         if (request.send(postData.toUtf8()))
