@@ -2,22 +2,7 @@
 
 #include "platform/signature.h"
 
-#include <QFile>
-
 namespace tv::signature {
-
-namespace {
-
-bool readAll(const QString &path, QByteArray *data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *data = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
-} // namespace
 
 QByteArray programMessage(const QString &name, const QByteArray &bytes)
 {
@@ -32,10 +17,11 @@ QByteArray signProgram(const QString &name, const QByteArray &bytes, const QStri
 bool verifyProgram(const QString &name, const QString &path, const QString &signaturePath,
                    const QString &publicHex)
 {
-    QByteArray bytes;
-    QByteArray signature;
-    return !name.isEmpty() && readAll(path, &bytes) && readAll(signaturePath, &signature)
-        && verify(programMessage(name, bytes), signature, publicHex);
+    if (name.isEmpty())
+        return false;
+    const auto bytes = readFile(path);
+    const auto signature = readFile(signaturePath);
+    return bytes && signature && verify(programMessage(name, *bytes), *signature, publicHex);
 }
 
 } // namespace tv::signature

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Ed25519 signatures of program files: a detached signature of 64 raw bytes over the whole
 // file, keys written as hex (32 bytes each).
 namespace tv::signature {
@@ -24,6 +26,9 @@ QByteArray sign(const QByteArray &data, const QString &privateHex);
 // Whether signature is a valid signature of data under the public key. A key that is not
 // 32 bytes of hex, or a signature that is not 64 bytes, never verifies.
 bool verify(const QByteArray &data, const QByteArray &signature, const QString &publicHex);
+
+// The whole contents of a program or signature file; nothing when it cannot be read.
+std::optional<QByteArray> readFile(const QString &path);
 
 // verify() with the contents of two files; false when either cannot be read.
 bool verifyFile(const QString &path, const QString &signaturePath, const QString &publicHex);
