@@ -148,7 +148,6 @@ bool bkDLControl::BeginDownload(bool Wait)
         return false;
     }
     m_target = target;
-    m_file.reset();
     m_tag = tag;
     ++m_run;
     m_downloading = true;

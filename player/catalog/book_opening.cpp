@@ -3,6 +3,7 @@
 #include "player/catalog/frm_main.h"
 
 #include "controls/download/bkdlcontrol.h"
+#include "controls/download/fetch_when_missing.h"
 #include "platform/media.h"
 #include "platform/settings.h"
 #include "platform/store.h"
@@ -15,7 +16,6 @@
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <limits>
@@ -52,8 +52,7 @@ void frmMain::Operate(const QString &index, const QString &mp3)
     List2.clear();
     m_extractor.isStop = false;
     m_promptPlayed = 0;
-    if (m_downloadJob.is_stop_download)
-        m_downloadJob.stop_download();
+    m_downloadJob.stop_download();
     playSound(mp3, *m_bkDLControl3, *m_windowsMediaPlayer1);
 
     const std::optional<qint16> bookIndex = bookIndexOf(index);
@@ -77,12 +76,9 @@ void frmMain::downloadPic(const QString &picname)
 {
     const Store store = Store::current();
     const QString stored = store.pic() + '/' + picname;
-    if (!QFileInfo::exists(stored)) {
-        m_bkDLControl1->setFileURL(Settings::current().downloadServer() + "images/cover_image/"
-                                   + picname);
-        m_bkDLControl1->setSaveFilePath(store.pic());
-        m_bkDLControl1->BeginDownload(true);
-    }
+    fetchWhenMissing(*m_bkDLControl1, stored,
+                     Settings::current().downloadServer() + "images/cover_image/" + picname,
+                     store.pic());
     content::cryptFile(store.scratch() + '/' + picname, stored, false);
 }
 

@@ -44,9 +44,8 @@ public:
     QStringList List1;
     QStringList List2;
 
-    // The player's one archive extractor, and the download job of book openings.
+    // The player's one archive extractor.
     ArchiveExtractor &extractor() { return m_extractor; }
-    tv::downloadRes &downloadJob() { return m_downloadJob; }
 
     // Page commands.
     void Operate(const QString &index, const QString &mp3);

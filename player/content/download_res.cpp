@@ -32,11 +32,8 @@ bool downloadRes::download(bkDLControl *bkdownload, const QStringList &ary, qint
     bool completed = true;
     for (qsizetype i = 0; i + 1 < ary.size(); ++i) {
         const QString name = entryFileName(ary.at(i));
-        if (!is_stop_download) {
-            completed = false;
-            break;
-        }
-        if (!isSafeFileName(name)) {
+        // Stopped, or a name that could leave the store's folder.
+        if (!is_stop_download || !isSafeFileName(name)) {
             completed = false;
             break;
         }

@@ -1,6 +1,7 @@
 #include "player/session/frm_start.h"
 
 #include "controls/download/bkdlcontrol.h"
+#include "controls/download/fetch_when_missing.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "player/session/delete_folder.h"
@@ -19,15 +20,6 @@ QString frmStart::launcherFolder(const QStringList &arguments)
     return parts.size() > 1 ? parts.at(1) : QString();
 }
 
-void frmStart::fetchWhenMissing(const QString &file, const QString &url, const QString &folder)
-{
-    if (QFileInfo::exists(file))
-        return;
-    m_download->setFileURL(url);
-    m_download->setSaveFilePath(folder);
-    m_download->BeginDownload(true);
-}
-
 void frmStart::load()
 {
     const Store store = Store::current();
@@ -40,10 +32,10 @@ void frmStart::load()
         store.createScratch();
 
     const QString download = Settings::current().downloadServer();
-    fetchWhenMissing(store.pic() + "/login.jpg", download + "download/common/login.jpg",
-                     store.pic());
-    fetchWhenMissing(store.sound() + "/login.mp3", download + "download/sound/" + "/login.mp3",
-                     store.sound());
+    fetchWhenMissing(*m_download, store.pic() + "/login.jpg",
+                     download + "download/common/login.jpg", store.pic());
+    fetchWhenMissing(*m_download, store.sound() + "/login.mp3",
+                     download + "download/sound/" + "/login.mp3", store.sound());
     hide();
 }
 

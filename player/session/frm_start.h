@@ -24,7 +24,6 @@ public:
 
 private:
     // Downloads url into folder unless file is already there.
-    void fetchWhenMissing(const QString &file, const QString &url, const QString &folder);
 
     bkDLControl *m_download;
 };

@@ -1,12 +1,10 @@
 #include "player/session/play_sound.h"
 
-#include "controls/download/bkdlcontrol.h"
+#include "controls/download/fetch_when_missing.h"
 #include "platform/media.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "player/session/content_list.h"
-
-#include <QFileInfo>
 
 namespace tv {
 
@@ -20,11 +18,9 @@ void playSound(const QString &mp3, bkDLControl &downloader, MediaPlayer &player)
     }
     const Store store = Store::current();
     const QString local = store.sound() + '/' + mp3;
-    if (!QFileInfo::exists(local)) {
-        downloader.setFileURL(Settings::current().downloadServer() + "download/sound/" + mp3);
-        downloader.setSaveFilePath(store.sound());
-        downloader.BeginDownload(true);
-    }
+    fetchWhenMissing(downloader, local,
+                     Settings::current().downloadServer() + "download/sound/" + mp3,
+                     store.sound());
     player.close();
     player.setUrl(local);
 }

@@ -233,6 +233,8 @@ bool HttpService::control(const Incoming &request, const httplib::Request &req,
 
 void HttpService::record(const Incoming &request, const httplib::Request &req)
 {
+    if (!m_log.isOpen())
+        return;
     QJsonObject headers;
     for (const auto &[key, value] : req.headers) {
         const QString name = QString::fromStdString(key);
