@@ -29,8 +29,6 @@ namespace tv::pack {
 
 namespace {
 
-constexpr QSize kSpreadSize(932, 579); // the book window's page opening
-
 // The page picture as the book window shows it: a GIF of the spread size. A GIF of that size
 // is taken as it is; anything else is scaled.
 QString spreadGif(const QString &picture, QByteArray *gif)
@@ -55,14 +53,6 @@ QString writeFile(const QString &path, const QByteArray &content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         return "cannot write " + path;
-    return {};
-}
-
-QString encipher(const QString &plain, const QString &container)
-{
-    const content::CryptResult result = content::cryptFile(plain, container, true);
-    if (result != content::CryptResult::Done)
-        return plain + ": " + content::describe(result);
     return {};
 }
 
@@ -121,6 +111,14 @@ QString publish(const QString &staging, const QStringList &relativePaths, const 
 }
 
 } // namespace
+
+QString encipher(const QString &plain, const QString &container)
+{
+    const content::CryptResult result = content::cryptFile(plain, container, true);
+    if (result != content::CryptResult::Done)
+        return plain + ": " + content::describe(result);
+    return {};
+}
 
 QString pageArchiveName(int bookIndex, int pageNumber)
 {

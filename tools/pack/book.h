@@ -1,13 +1,22 @@
 #pragma once
 
+#include "player/book/page_turn.h"
+
+#include <QSize>
 #include <QString>
 
 // Making a book for the reference servers out of a book folder (tools/pack/book_source.h).
 namespace tv::pack {
 
+// The size of a page picture: the book window's page opening.
+inline constexpr QSize kSpreadSize{book::kPageWidth, book::kPageHeight};
+
 // The page archive of page pageNumber (from 1) of a book: "b" + index + "p" + two digits +
 // ".tovi", so archives of different books never share a name or an unpack folder.
 QString pageArchiveName(int bookIndex, int pageNumber);
+
+// Enciphers the file plain into container; "" or one line saying why it could not.
+QString encipher(const QString &plain, const QString &container);
 
 // Writes the book in bookFolder into the data folder: the page archives, the enciphered covers
 // and the content list. Returns "" or one line saying why nothing was written; summary gets a

@@ -1,9 +1,9 @@
 #include "tools/pack/demo_animations.h"
 
+#include "tools/pack/book.h"
 #include "tools/pack/demo_media.h"
 
 #include "platform/flash/demo_movie.h"
-#include "player/content/crypt_file.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -34,6 +34,8 @@ QString writeDemoAnimations(const DemoFolder &folder)
     QTemporaryDir work;
     if (!work.isValid())
         return QStringLiteral("no temporary folder for the animations");
+    if (QString error = folder.mkdir(QStringLiteral("download/res/swf")); !error.isEmpty())
+        return error;
     QStringList list;
     int variant = 0;
     for (const DemoAnimation &animation : kAnimations) {
@@ -48,12 +50,10 @@ QString writeDemoAnimations(const DemoFolder &folder)
                                                           swf::demoMovie(options));
             !error.isEmpty())
             return error;
-        const QString relative = QStringLiteral("download/res/swf/") + QString::fromLatin1(animation.file);
-        if (QString error = folder.mkdir(QStringLiteral("download/res/swf")); !error.isEmpty())
+        const QString relative =
+            QStringLiteral("download/res/swf/") + QString::fromLatin1(animation.file);
+        if (QString error = encipher(plain, folder.path(relative)); !error.isEmpty())
             return error;
-        const content::CryptResult result = content::cryptFile(plain, folder.path(relative), true);
-        if (result != content::CryptResult::Done)
-            return plain + ": " + content::describe(result);
         // Entry: a title, the file name (the field the window reads), a caption.
         list << QStringLiteral("%1||%2||%3")
                     .arg(variant)

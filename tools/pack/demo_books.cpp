@@ -18,8 +18,8 @@ namespace {
 
 using F = Figure;
 
-constexpr int kSpreadWidth = 932;
-constexpr int kSpreadHeight = 579;
+constexpr int kSpreadWidth = kSpreadSize.width();
+constexpr int kSpreadHeight = kSpreadSize.height();
 const QString kFont = QStringLiteral("Noto Sans CJK SC");
 
 // One hot spot: the sentence it narrates (and shows), and what its picture holds.

@@ -3,6 +3,7 @@
 #include "platform/rar/archive.h"
 #include "platform/rar/file_output.h"
 #include "platform/rar/text.h"
+#include "tools/pass/descriptor.h"
 #include "tools/pass/folder_move.h"
 
 #include <fcntl.h>
@@ -37,12 +38,11 @@ public:
         if (!::mkdtemp(pattern.data()))
             return;
         m_path = pattern;
-        m_fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        m_fd.reset(::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     ~StagingFolder()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        m_fd.reset();
         if (!m_path.empty()) {
             std::error_code ignored;
             fs::remove_all(m_path, ignored);
@@ -51,13 +51,13 @@ public:
     StagingFolder(const StagingFolder &) = delete;
     StagingFolder &operator=(const StagingFolder &) = delete;
 
-    bool valid() const { return m_fd >= 0; }
+    bool valid() const { return m_fd.valid(); }
     const fs::path &path() const { return m_path; }
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
 
 private:
     fs::path m_path;
-    int m_fd = -1;
+    Descriptor m_fd;
 };
 
 // Bytes the archive may still unpack to.
