@@ -1,5 +1,7 @@
 #include "platform/flash/avm1_writer.h"
 
+#include "platform/flash/swf_writer.h"
+
 #include <QtEndian>
 
 namespace tv::swf {
@@ -24,17 +26,9 @@ enum ActionCode : quint8 {
     kActionCallMethod = 0x52,
     kActionGetUrl = 0x83,
     kActionPush = 0x96,
-    kActionJump = 0x99,
     kActionDefineFunction = 0x9B,
     kActionIf = 0x9D,
 };
-
-void appendU16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToLittleEndian(value, b);
-    out.append(b, 2);
-}
 
 void appendString(QByteArray &out, const QString &text)
 {

@@ -59,7 +59,7 @@ QByteArray demoMovie(const DemoMovieOptions &options)
     // Padding: more shapes, defined but never shown, with repeatable noise for their corners.
     QRandomGenerator noise(quint32(0x5eed + options.variant));
     quint16 padId = 100;
-    while (options.minimumSize > 0 && movie.finish().size() < options.minimumSize && padId < 60000) {
+    while (options.minimumSize > 0 && movie.size() < options.minimumSize && padId < 60000) {
         QList<QPoint> points;
         for (int i = 0; i < 2000; ++i)
             points << QPoint(noise.bounded(options.width * kTwips), noise.bounded(options.height * kTwips));

@@ -1,5 +1,7 @@
 #include "platform/flash/mp3_frames.h"
 
+#include "platform/flash/swf_writer.h"
+
 #include <QtEndian>
 
 #include <array>
@@ -25,13 +27,6 @@ int rateCode(int sampleRate)
     default:
         return -1;
     }
-}
-
-void appendU16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToLittleEndian(value, b);
-    out.append(b, 2);
 }
 
 // The first movie frame's sample and the samples per movie frame.

@@ -16,15 +16,6 @@ bool holdsRuffle(const QString &folder)
 
 } // namespace
 
-QStringList ruffleFiles()
-{
-    // The build of Ruffle 0.6.0 for engines with the WebAssembly extensions (Qt WebEngine 6.4
-    // has them), as named in the npm package; the licences go along.
-    return {QStringLiteral("ruffle.js"), QStringLiteral("core.ruffle.c80159b526e567babaf5.js"),
-            QStringLiteral("826bb0938097485a2c9d.wasm"), QStringLiteral("LICENSE_MIT"),
-            QStringLiteral("LICENSE_APACHE")};
-}
-
 QString RuffleFolder::error() const
 {
     if (!path.isEmpty())

@@ -5,9 +5,6 @@
 
 namespace tv::flash {
 
-// The files of the Flash player (Ruffle) that must be present in its folder.
-QStringList ruffleFiles();
-
 // Where the Flash player's files are. The configured folder wins: the environment variable
 // TOVIREAD_RUFFLE, else the key "Ruffle" of the configuration file. Without one, the first
 // of these folders that holds ruffle.js: <launcher folder>/ruffle,

@@ -157,17 +157,15 @@ void RuffleView::onTitleChanged(const QString &title)
     if (state.id == 0 || state.id != m_current)
         return;
     state.error = report.value(QStringLiteral("e")).toString();
-    state.running = report.value(QStringLiteral("r")).toBool();
     state.shown = report.value(QStringLiteral("f")).toBool();
     const QJsonObject meta = report.value(QStringLiteral("m")).toObject();
     state.loaded = !meta.isEmpty();
-    state.actionScript3 = meta.value(QStringLiteral("as3")).toBool();
     // "frame,total,playing" from the controller
     const QStringList fields = report.value(QStringLiteral("s")).toString().split(u',');
     if (fields.size() == 3) {
         bool okFrame = false, okTotal = false;
         state.frame = fields[0].toInt(&okFrame);
-        state.total = fields[1].toInt(&okTotal);
+        fields[1].toInt(&okTotal);
         state.playing = fields[2].trimmed() == QLatin1String("1");
         state.controlled = okFrame && okTotal;
     }

@@ -16,12 +16,9 @@ struct MovieState
     int id = 0;            // the movie reported on (0: none)
     bool controlled = false; // the controller answered: frame, total and playing are known
     int frame = 0;         // counted from 1
-    int total = 0;
     bool playing = false;  // the timeline moved since the previous frame
     bool loaded = false;   // the player read the movie's header
     bool shown = false;    // the movie's first frame ran
-    bool actionScript3 = false;
-    bool running = false;  // the player runs (it was not paused as a whole)
     QString error;         // the player could not load the movie
 };
 
@@ -38,7 +35,6 @@ public:
 
     // Why the view cannot play anything (no Flash player, no private folder), or empty.
     QString error() const { return m_error; }
-    bool pageReady() const { return m_pageReady; }
     QString workFolder() const { return m_work.path(); }
     QUrl controllerUrl() const;
 

@@ -196,15 +196,12 @@ void ShockwaveFlash::onState(const MovieState &state)
             m_pendingGoto = -1;
         }
     }
-    if (!m_shown && (m_movie.actionScript3 ? state.loaded : state.shown || state.controlled)) {
+    if (!m_shown && (m_movie.actionScript3 ? state.loaded : state.shown || state.controlled))
         m_shown = true;
-        emit firstFrame();
-    }
     if (!m_movie.actionScript3 && state.controlled) {
         m_frame = std::max(0, state.frame - 1);
         m_playing = state.playing;
     }
-    emit stateChanged();
 }
 
 void ShockwaveFlash::followGeometry()

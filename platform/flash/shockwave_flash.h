@@ -57,12 +57,6 @@ public:
     // The movie's first frame ran (ActionScript 3: the player read the movie).
     bool shown() const { return m_shown; }
 
-signals:
-    // The movie's first frame ran (shown() turned true).
-    void firstFrame();
-    // A new report of the player arrived.
-    void stateChanged();
-
 protected:
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

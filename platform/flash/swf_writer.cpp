@@ -70,14 +70,14 @@ QByteArray translateMatrix(QPoint offset)
     return bits.bytes();
 }
 
+} // namespace
+
 void appendU16(QByteArray &out, quint16 value)
 {
     char b[2];
     qToLittleEndian(value, b);
     out.append(b, 2);
 }
-
-} // namespace
 
 QByteArray tagBytes(quint16 code, QByteArrayView body)
 {
@@ -199,7 +199,7 @@ void SwfWriter::showFrame()
     ++m_frames;
 }
 
-QByteArray SwfWriter::finish() const
+QByteArray SwfWriter::header() const
 {
     QByteArray header;
     header.append("FWS");
@@ -209,9 +209,19 @@ QByteArray SwfWriter::finish() const
     const auto rate = quint16(std::clamp(std::lround(m_frameRate * 256.0), 1L, 65535L));
     appendU16(header, rate);
     appendU16(header, quint16(std::min(m_frames, 65535)));
-    QByteArray out = header + m_tags + tagBytes(kEnd, {});
+    return header;
+}
+
+QByteArray SwfWriter::finish() const
+{
+    QByteArray out = header() + m_tags + tagBytes(kEnd, {});
     qToLittleEndian(quint32(out.size()), out.data() + 4);
     return out;
+}
+
+qsizetype SwfWriter::size() const
+{
+    return header().size() + m_tags.size() + tagBytes(kEnd, {}).size();
 }
 
 QByteArray compressMovie(const QByteArray &data, Compression compression)

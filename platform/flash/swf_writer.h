@@ -31,12 +31,15 @@ public:
     void moveObject(quint16 depth, QPoint offset);
     void doAction(const ActionWriter &actions);
     void showFrame();
-    int frames() const { return m_frames; }
 
     // The whole movie, ended by the End tag.
     QByteArray finish() const;
+    // The size of finish() as the movie stands, without making it.
+    qsizetype size() const;
 
 private:
+    QByteArray header() const; // up to the first tag, with the file length still 0
+
     quint8 m_version;
     int m_width;
     int m_height;
@@ -47,6 +50,9 @@ private:
 
 // The movie in the given compression (data is an uncompressed "FWS" movie).
 QByteArray compressMovie(const QByteArray &data, Compression compression);
+
+// Appends value as two bytes, little-endian, as SWF stores its 16-bit numbers.
+void appendU16(QByteArray &out, quint16 value);
 
 // One tag: its record header and body.
 QByteArray tagBytes(quint16 code, QByteArrayView body);

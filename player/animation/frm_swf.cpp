@@ -63,8 +63,7 @@ ImageControl *pictureButton(QWidget *parent, const QString &artwork, QRect place
 // Sub-field 1 (the file name) of a play list entry; "" when the entry has none.
 QString fileOf(const QString &entry)
 {
-    const QStringList fields = entry.split(QStringLiteral("||"));
-    return fields.size() > 1 ? fields[1] : QString();
+    return entrySubFields(entry).value(1);
 }
 
 QString storedAnimation(const QString &name)
