@@ -48,4 +48,36 @@ double lenientValue(const QString &text)
     return ok ? value : 0.0;
 }
 
+namespace {
+
+// Digits only, the first not 0, no more than max.
+std::optional<qint64> strictPositiveUpTo(QByteArrayView text, qint64 max)
+{
+    if (text.isEmpty() || text.front() == '0')
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value > (max - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<int> strictPositive(QByteArrayView text)
+{
+    const auto value = strictPositiveUpTo(text, std::numeric_limits<int>::max());
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+std::optional<qint64> strictPositive64(QByteArrayView text)
+{
+    return strictPositiveUpTo(text, std::numeric_limits<qint64>::max());
+}
+
 } // namespace tv::number

@@ -28,4 +28,37 @@ TEST(Number, LenientValue)
         EXPECT_DOUBLE_EQ(tv::number::lenientValue(text), value) << qPrintable(text);
 }
 
+TEST(Number, StrictPositive)
+{
+    const std::pair<QByteArray, std::optional<int>> cases[] = {
+        {"1", 1},           {"42", 42},         {"2147483647", 2147483647},
+        {"0", {}},          {"-1", {}},         {"+1", {}},
+        {"01", {}},         {" 1", {}},         {"1 ", {}},
+        {"1\n", {}},        {"", {}},           {"abc", {}},
+        {"2147483648", {}}, {"99999999999", {}}, {QByteArray("1\0", 2), {}},
+    };
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(tv::number::strictPositive(text), value) << text.toStdString();
+}
+
+TEST(Number, StrictPositive64)
+{
+    const std::pair<QByteArray, std::optional<qint64>> cases[] = {
+        {"1", 1},
+        {"1073741824", Q_INT64_C(1073741824)},
+        {"2147483648", Q_INT64_C(2147483648)},
+        {"9223372036854775807", Q_INT64_C(9223372036854775807)},
+        {"9223372036854775808", {}},
+        {"99999999999999999999999", {}},
+        {"0", {}},
+        {"01", {}},
+        {"-1", {}},
+        {"1 ", {}},
+        {"1k", {}},
+        {"", {}},
+    };
+    for (const auto &[text, value] : cases)
+        EXPECT_EQ(tv::number::strictPositive64(text), value) << text.toStdString();
+}
+
 } // namespace
