@@ -54,6 +54,7 @@ TEST_F(NginxDownloadServer, ServesTheProgramsAddressFormsAsStored)
         {"//download/res/p01.tovi", "download/res/p01.tovi"},
         {"/download/res/\\swf\\cat.swf", "download/res/swf/cat.swf"},
         {"/download/res/%5Cswf%5Ccat.swf", "download/res/swf/cat.swf"},
+        {"/download/res/%5cswf%5ccat.swf", "download/res/swf/cat.swf"},
         {"//download//res//swf/cat.swf", "download/res/swf/cat.swf"},
         {"//download/sound//a%20b.mp3", "download/sound/a b.mp3"},
         {"/images/cover_image/12m.gif", "images/cover_image/12m.gif"},
@@ -83,14 +84,33 @@ TEST_F(NginxDownloadServer, ServesNothingElse)
         "/download/res/missing.tovi",
         "/download/res/",                  // no listings
         "/",
+        // "\" stands for "/" only in the animations' form; anywhere else it climbs nowhere
+        "/download/..%5Cclient%5Cusers.txt",
+        "/download/..\\client\\users.txt",
+        "/download/..%5c..%5cclient%5cusers.txt",
+        "/download/%2e%2e%5Cclient%5Cusers.txt",
+        "/download/..%5C..%5C..%5C..%5C..%5C..%5C..%5Cetc%5Cpasswd",
+        "/download/res/\\swf\\..\\..\\..\\client\\users.txt",
+        "/download/res/%5Cswf%5C..%5C..%5C..%5Cclient%5Cusers.txt",
+        "/download/res/%5Cswf%5C..",
+        "/download/%255C..%255Cclient%255Cusers.txt", // encoded twice
+        "/download/..%255Cclient%255Cusers.txt",
+        "/download/res/%255Cswf%255Ccat.swf",
+        "/download/res/\\swf\\outside.tovi",   // the animations' form reaches no link either
+        "/images/..%5C..%5Cclient%5Cusers.txt",
+        "/images/..\\..\\client\\users.txt",
     };
+    ASSERT_TRUE(QFile::link("/etc/passwd", m_data.path() + "/download/res/swf/outside.tovi"));
     for (const QByteArray &target : targets) {
         SCOPED_TRACE(target.constData());
-        const HttpAnswer answer = sendRaw(m_nginx->base(), "GET", target);
-        EXPECT_GE(answer.status, 400);
-        EXPECT_FALSE(answer.body.contains("pbkdf2-sha256"));
-        if (!passwd.isEmpty())
-            EXPECT_FALSE(answer.body.contains(passwd.left(16)));
+        for (const QString &base : {m_nginx->base(), m_reference->downloadBase()}) {
+            SCOPED_TRACE(qPrintable(base));
+            const HttpAnswer answer = sendRaw(base, "GET", target);
+            EXPECT_GE(answer.status, 400);
+            EXPECT_FALSE(answer.body.contains("pbkdf2-sha256"));
+            if (!passwd.isEmpty())
+                EXPECT_FALSE(answer.body.contains(passwd.left(16)));
+        }
     }
 }
 
