@@ -2,6 +2,7 @@
 
 #include "platform/browser.h"
 #include "platform/modal.h"
+#include "platform/settings.h"
 #include "platform/twips.h"
 #include "controls/image_control.h"
 #include "platform/screen_layout.h"
@@ -11,7 +12,7 @@ namespace tv {
 
 frmWeb::frmWeb(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_browser(new WebBrowser(this)),
+      m_browser(new WebBrowser(QUrl(Settings::current().clientServer()), this)),
       m_picture1(new QWidget(this)),
       m_imgCloseMove(new controls::ImageControl(m_picture1))
 {

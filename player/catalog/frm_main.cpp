@@ -69,7 +69,7 @@ std::optional<qint16> integer16(const QString &text)
 
 frmMain::frmMain(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
-      m_webBrowser1(new WebBrowser(this)),
+      m_webBrowser1(new WebBrowser(QUrl(Settings::current().clientServer()), this)),
       m_picture1(new QWidget(this)),
       m_imgMinMove(new controls::ImageControl(m_picture1)),
       m_imgCloseMove(new controls::ImageControl(m_picture1)),
@@ -128,6 +128,12 @@ void frmMain::layOut()
 
 void frmMain::onTitleChanged(const QString &title)
 {
+    // Only the service's own pages command the player; any other page's title is left alone.
+    // The title arrives an event-loop turn after the page set it and is judged by the address
+    // shown now. The view never shows a page of another origin (its navigation rule), so the
+    // pages before and after any navigation are both the service's.
+    if (!m_webBrowser1->showsHome())
+        return;
     const PageCommand command = parsePageCommand(title);
     if (!command.isCommand)
         return;

@@ -5,6 +5,7 @@
 #include "platform/store.h"
 #include "player/animation/frm_web.h"
 #include "platform/screen_layout.h"
+#include "platform/settings.h"
 #include "player/catalog/frm_main.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using tv::test::evaluate;
 using tv::test::PlayerEnvironment;
 using tv::test::waitUntil;
 
@@ -37,22 +39,15 @@ document.addEventListener('contextmenu', e => { seen.context++; });
 document.addEventListener('keydown', e => { if (e.key === 'ContextMenu') seen.menuKey++; });
 </script></body></html>)";
 
-// Runs a script in the page and waits for its result.
-QVariant evaluate(tv::WebBrowser &browser, const QString &script)
-{
-    std::optional<QVariant> result;
-    browser.page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
-    waitUntil([&] { return result.has_value(); }, 5000);
-    return result.value_or(QVariant());
-}
-
-// Loads the counting page into the catalog window's browser and waits until it is there.
+// Loads the counting page, as one of the client server's, into the catalog window's browser
+// and waits until it is there.
 bool loadCountingPage(tv::frmMain &window)
 {
     bool loaded = false;
     QObject::connect(window.WebBrowser1(), &QWebEngineView::loadFinished,
                      [&](bool ok) { loaded = ok; });
-    window.WebBrowser1()->setHtml(QString::fromUtf8(kCountingPage), QUrl("http://127.0.0.1/"));
+    window.WebBrowser1()->setHtml(QString::fromUtf8(kCountingPage),
+                                  QUrl(tv::Settings::current().clientServer()));
     return waitUntil([&] { return loaded; }, 15000);
 }
 

@@ -1,5 +1,6 @@
 #include "tests/player/player_fixture.h"
 
+#include "platform/browser.h"
 #include "platform/link.h"
 #include "platform/settings.h"
 #include "platform/wait.h"
@@ -38,6 +39,14 @@ QStringList LinkRecorder::commands() const
 {
     QMutexLocker lock(&m_mutex);
     return m_commands;
+}
+
+QVariant evaluate(WebBrowser &browser, const QString &script)
+{
+    std::optional<QVariant> result;
+    browser.page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
+    waitUntil([&] { return result.has_value(); }, 5000);
+    return result.value_or(QVariant());
 }
 
 MessageBoxCloser::MessageBoxCloser() : m_timerOwner(std::make_unique<QObject>())

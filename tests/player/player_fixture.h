@@ -9,9 +9,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
+
+namespace tv {
+class WebBrowser;
+}
 
 namespace tv::test {
 
@@ -51,6 +56,9 @@ private:
     QList<SeenMessage> m_seen;
     std::unique_ptr<QObject> m_timerOwner;
 };
+
+// Runs a script in the browser's page and waits (up to 5 s) for its result.
+QVariant evaluate(WebBrowser &browser, const QString &script);
 
 // Everything a player window needs: a drive root, a private runtime folder for the link and
 // instance locks, the reference servers with the demo data (or none), the settings pointing

@@ -1,0 +1,82 @@
+#include "platform/origin_page.h"
+
+#include "platform/web_address.h"
+#include "platform/web_origin.h"
+
+#include <QDesktopServices>
+#include <QWebEngineNewWindowRequest>
+
+namespace tv {
+
+namespace {
+
+// How long after a person's click a link navigation still counts as theirs: the page
+// handles the click and asks for the navigation within this time.
+constexpr qint64 kPersonInputMs = 2000;
+
+// Content the program hands over itself (setHtml): no network origin, no address to leave to.
+bool isOwnContent(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("data") || url == QUrl(QStringLiteral("about:blank"));
+}
+
+} // namespace
+
+NavigationVerdict navigationVerdict(const QUrl &home, const QUrl &url,
+                                    QWebEnginePage::NavigationType type, bool isMainFrame,
+                                    bool personClicked)
+{
+    if (!isMainFrame || sameOrigin(url, home))
+        return NavigationVerdict::Load;
+    if (type == QWebEnginePage::NavigationTypeTyped && isOwnContent(url))
+        return NavigationVerdict::Load;
+    if (type == QWebEnginePage::NavigationTypeLinkClicked && personClicked && isFetchable(url))
+        return NavigationVerdict::OpenOutside;
+    return NavigationVerdict::Refuse;
+}
+
+OriginBoundPage::OriginBoundPage(const QUrl &home, QObject *parent)
+    : QWebEnginePage(parent),
+      m_home(home),
+      m_openOutside([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            &OriginBoundPage::onNewWindowRequested);
+}
+
+bool OriginBoundPage::acceptNavigationRequest(const QUrl &url, NavigationType type,
+                                              bool isMainFrame)
+{
+    switch (navigationVerdict(m_home, url, type, isMainFrame, personInputIsRecent())) {
+    case NavigationVerdict::Load:
+        return true;
+    case NavigationVerdict::OpenOutside:
+        m_personInput.invalidate(); // one click, one address outside
+        m_openOutside(url);
+        return false;
+    case NavigationVerdict::Refuse:
+        break;
+    }
+    return false;
+}
+
+QWebEnginePage *OriginBoundPage::createWindow(WebWindowType type)
+{
+    Q_UNUSED(type);
+    return nullptr; // no window of the page's own: the request goes to onNewWindowRequested
+}
+
+void OriginBoundPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
+{
+    // Left unhandled, the request opens nothing.
+    const QUrl url = request.requestedUrl();
+    if (request.isUserInitiated() && isFetchable(url) && !sameOrigin(url, m_home))
+        m_openOutside(url);
+}
+
+bool OriginBoundPage::personInputIsRecent() const
+{
+    return m_personInput.isValid() && m_personInput.elapsed() <= kPersonInputMs;
+}
+
+} // namespace tv
