@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/number.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -38,6 +40,12 @@ QString readKey(const std::optional<QSettings> &ini, const char *key, const char
     if (ini && ini->contains(key))
         return ini->value(key).toString();
     return fallback;
+}
+
+// A count of bytes: decimal digits only, above 0; anything else gives the default.
+qint64 byteCount(const QString &text, qint64 fallback)
+{
+    return number::strictPositive64(text.toLatin1()).value_or(fallback);
 }
 
 QString withFinalSlash(QString address)
@@ -82,6 +90,9 @@ Settings Settings::load(const QString &launcherDir)
         readKey(ini, "ArchivePassword", "TOVIREAD_ARCHIVE_PASSWORD", builtInArchivePassword());
     s.m_keyText = readKey(ini, "KeyText", "TOVIREAD_KEY_TEXT", builtInKeyText());
     s.m_updateKey = readKey(ini, "UpdateKey", "TOVIREAD_UPDATE_KEY", {}).trimmed();
+    s.m_maxDownloadBytes =
+        byteCount(readKey(ini, "MaxDownloadBytes", "TOVIREAD_MAX_DOWNLOAD_BYTES", {}),
+                  kDefaultMaxDownloadBytes);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace tv {
 
@@ -26,6 +27,10 @@ public:
     QString keyText() const { return m_keyText; }
     QString updateKey() const { return m_updateKey; }          // hex Ed25519 public key or empty
     QString configFile() const { return m_configFile; }        // the INI file read, or empty
+    // The longest body a download of unannounced length may have, in bytes.
+    qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
+
+    static constexpr qint64 kDefaultMaxDownloadBytes = qint64(1) << 30;
 
     static QString builtInArchivePassword();
     static QString builtInKeyText();
@@ -38,6 +43,7 @@ private:
     QString m_keyText;
     QString m_updateKey;
     QString m_configFile;
+    qint64 m_maxDownloadBytes = kDefaultMaxDownloadBytes;
 };
 
 } // namespace tv

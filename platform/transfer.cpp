@@ -38,8 +38,8 @@ void dropReply(HttpExchange *reply, QObject *receiver)
 
 struct Transfer::Job
 {
-    Job(Transfer *owner, QString tag, quint64 serial)
-        : owner(owner), tag(std::move(tag)), serial(serial)
+    Job(Transfer *owner, QString tag, quint64 serial, qint64 lengthCap)
+        : owner(owner), tag(std::move(tag)), serial(serial), lengthCap(lengthCap)
     {
     }
     ~Job() { dropReply(reply, owner); }
@@ -55,6 +55,7 @@ struct Transfer::Job
     Transfer *owner;
     const QString tag;
     const quint64 serial;
+    const qint64 lengthCap; // of a body without an announced length
     HttpExchange *reply = nullptr; // owned: dropped with the job
     qint64 bytesRead = 0;
     qint64 total = 0;
@@ -72,6 +73,11 @@ void Transfer::setTimeouts(int connectMs, int idleMs)
 {
     m_limits.connectMs = connectMs;
     m_limits.idleMs = idleMs;
+}
+
+void Transfer::setLengthCap(qint64 bytes)
+{
+    m_lengthCap = bytes;
 }
 
 Transfer::~Transfer()
@@ -106,7 +112,7 @@ std::optional<Transfer::StartError> Transfer::start(const QString &url, const QS
     if (address.host().isEmpty())
         return StartError{kInvalidUrl, QStringLiteral("The URL is invalid.")};
 
-    auto job = std::make_unique<Job>(this, tag, m_nextSerial++);
+    auto job = std::make_unique<Job>(this, tag, m_nextSerial++, m_lengthCap);
     issue(*job, address);
     m_jobs.emplace(tag, std::move(job));
     return std::nullopt;
@@ -246,6 +252,11 @@ bool Transfer::onReadyRead(quint64 serial)
     const qint64 available = job->headersSeen ? job->reply->bytesAvailable() : 0;
     if (available <= 0)
         return true;
+    // An announced length bounds the body already: the exchange reads no byte beyond it.
+    if (!job->reply->contentLength() && job->bytesRead + available > job->lengthCap) {
+        fail(serial, QStringLiteral("answer longer than %1 bytes").arg(job->lengthCap));
+        return false;
+    }
     const QByteArray block = job->reply->readAll();
     job->bytesRead += block.size();
     const QString tag = job->tag;

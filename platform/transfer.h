@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/http_exchange.h"
+#include "platform/settings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -26,7 +27,9 @@ namespace tv {
 // finally completed(). The data itself is handed over block by block with received(), before
 // the report of its arrival, and kept nowhere here. A failed transfer ends with one Error
 // report instead. A cancelled transfer reports nothing more. A transfer may run long, but
-// fails when the server keeps silent longer than the idle time-out.
+// fails when the server keeps silent longer than the idle time-out, and when a body without
+// an announced length (chunked, or ended by the connection's close) grows past the length cap;
+// an announced length is its own cap.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -53,8 +56,12 @@ public:
 
     explicit Transfer(QObject *parent = nullptr);
     // The connect and idle time-outs of the transfers started afterwards (30 s each unless
-    // set); transfers carry no cap on their length.
+    // set).
     void setTimeouts(int connectMs, int idleMs);
+    // The most bytes a body without an announced length may have, for the transfers started
+    // afterwards (the MaxDownloadBytes default unless set); a block that would pass it ends
+    // the transfer with Error instead of being delivered.
+    void setLengthCap(qint64 bytes);
     ~Transfer() override; // cancels every running transfer without reports
 
     // Starts fetching url under tag. Fails for an address that is not an absolute http or
@@ -96,6 +103,7 @@ private:
     int m_delivering = 0; // reports being delivered now (nested)
     std::map<QString, std::unique_ptr<Job>> m_jobs;
     HttpExchange::Limits m_limits;
+    qint64 m_lengthCap = Settings::kDefaultMaxDownloadBytes;
     quint64 m_nextSerial = 1;
 };
 

@@ -3,6 +3,7 @@
 #include "controls/download/save_file_name.h"
 #include "controls/vb_mouse.h"
 #include "platform/property_bag.h"
+#include "platform/settings.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <limits>
 
@@ -26,6 +28,17 @@ constexpr qint64 kProgressRepaintMs = 100;
 
 // Received data is handed to the disk's writeback in steps of this size.
 constexpr qint64 kWritebackBytes = qint64(8) << 20;
+
+// A download ends as failed rather than leave its file system less free space than this; the
+// space is looked at before the first block and then after every step of this size.
+constexpr qint64 kMinFreeBytes = qint64(256) << 20;
+constexpr qint64 kFreeSpaceCheckBytes = qint64(4) << 20;
+
+bool enoughFreeSpace(const QString &file)
+{
+    const QStorageInfo storage(QFileInfo(file).absolutePath());
+    return storage.isValid() && storage.bytesAvailable() >= kMinFreeBytes;
+}
 
 // The control's counters are 32-bit; larger values saturate.
 qint32 toLong(qint64 value)
@@ -140,6 +153,7 @@ bool bkDLControl::BeginDownload(bool Wait)
     const Target target{m_fileURL, m_saveFilePath, m_saveFileName, m_failOnRedirect,
                         RenameOnRedirect()};
     const QString tag = target.file;
+    m_transfer.setLengthCap(Settings::current().maxDownloadBytes());
     if (const auto error = m_transfer.start(target.url, tag)) {
         const QPointer<bkDLControl> self(this);
         failureEnding();
@@ -289,11 +303,34 @@ bool bkDLControl::openTargetFile()
     if (isLink(m_target.file))
         return false;
     // Written beside the target, flushed and renamed over it at the end.
+    if (!enoughFreeSpace(m_target.file))
+        return false;
     m_file = std::make_unique<QSaveFile>(m_target.file);
     m_unflushed = 0;
+    m_unchecked = 0;
     if (!m_file->open(QIODevice::WriteOnly)) {
         m_file.reset();
         return false;
+    }
+    return true;
+}
+
+bool bkDLControl::writeBlock(const QByteArray &block)
+{
+    if ((!m_file && !openTargetFile()) || m_file->write(block) != block.size())
+        return false;
+    // The data goes to disk while more arrives, so the flush at the end finds little left.
+    m_unflushed += block.size();
+    if (m_unflushed >= kWritebackBytes) {
+        m_unflushed = 0;
+        if (m_file->flush())
+            ::sync_file_range(m_file->handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    // Checked in steps: looking at the file system costs a system call.
+    m_unchecked += block.size();
+    if (m_unchecked >= kFreeSpaceCheckBytes) {
+        m_unchecked = 0;
+        return m_file->flush() && enoughFreeSpace(m_target.file);
     }
     return true;
 }
@@ -302,17 +339,9 @@ void bkDLControl::onReceived(const QString &tag, const QByteArray &block)
 {
     if (!m_downloading || tag != m_tag)
         return;
-    if ((!m_file && !openTargetFile()) || m_file->write(block) != block.size()) {
+    if (!writeBlock(block)) {
         m_transfer.cancel(m_tag);
         failureEnding();
-        return;
-    }
-    // The data goes to disk while more arrives, so the flush at the end finds little left.
-    m_unflushed += block.size();
-    if (m_unflushed >= kWritebackBytes) {
-        m_unflushed = 0;
-        if (m_file->flush())
-            ::sync_file_range(m_file->handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
 }
 

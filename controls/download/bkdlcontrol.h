@@ -136,6 +136,7 @@ private:
     void onReceived(const QString &tag, const QByteArray &block);
     void onCompleted(const QString &tag, qint64 bytesRead);
     bool openTargetFile(); // the temporary file beside the target; false when it cannot be
+    bool writeBlock(const QByteArray &block); // false when the download has to end
     void repaintProgress();
     void failureEnding();
     void becomeIdle();
@@ -155,6 +156,7 @@ private:
     Target m_target;                  // of the running or last download
     std::unique_ptr<QSaveFile> m_file; // the running download's data, until committed
     qint64 m_unflushed = 0;            // bytes written since the last writeback started
+    qint64 m_unchecked = 0;            // bytes written since the free space was last looked at
 
     QString m_fileURL;
     QString m_saveFilePath;

@@ -2,6 +2,8 @@
 #include "tests/support/support.h"
 #include "controls/download/bkdlcontrol.h"
 #include "platform/property_bag.h"
+#include "platform/settings.h"
+#include "tests/mixer/scoped_variable.h"
 #include "tests/net/loopback_server.h"
 #include "tests/net/raw_server.h"
 #include "tests/support/qt_printing.h"
@@ -24,11 +26,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -814,6 +818,132 @@ TEST_F(DownloadTest, DataGoesToAFileBesideTheTargetUntilTheEnd)
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"a01.tovi"});
     EXPECT_TRUE(openFilesIn(m_folder.path()).isEmpty());
+}
+
+// The MaxDownloadBytes setting at bytes while the object lives; the settings are read again
+// at both ends.
+class MaxDownloadBytes
+{
+public:
+    explicit MaxDownloadBytes(qint64 bytes)
+    {
+        m_variable.emplace("TOVIREAD_MAX_DOWNLOAD_BYTES", QByteArray::number(bytes));
+        tv::Settings::setLauncherDir({});
+    }
+    ~MaxDownloadBytes()
+    {
+        m_variable.reset();
+        tv::Settings::setLauncherDir({});
+    }
+    MaxDownloadBytes(const MaxDownloadBytes &) = delete;
+    MaxDownloadBytes &operator=(const MaxDownloadBytes &) = delete;
+
+private:
+    std::optional<tv::test::ScopedVariable> m_variable;
+};
+
+// A file system of its own (tmpfs) of the given size, mounted on a fresh folder while the
+// object lives. Mounting needs root.
+class SmallFileSystem
+{
+public:
+    explicit SmallFileSystem(qint64 bytes)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        m_mounted = m_dir.isValid()
+            && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs",
+                       MS_NOSUID | MS_NODEV, options.constData())
+                == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem &) = delete;
+    SmallFileSystem &operator=(const SmallFileSystem &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST_F(DownloadTest, BodiesOfUnannouncedLengthEndAtMaxDownloadBytes)
+{
+    // Bodies that trickle without end, each piece well within the idle time-out: past the cap
+    // the download fails, and the earlier file stays as it was.
+    constexpr qint64 kCap = 64 * 1024;
+    const QByteArray piece = randomBytes(1024, 3);
+    const struct
+    {
+        const char *what;
+        QList<tv::test::RawServer::Step> script;
+    } cases[] = {
+        {"chunked",
+         {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"},
+          {"400\r\n" + piece + "\r\n", -1, 5}}},
+        {"ended by the connection's close", {{"HTTP/1.1 200 OK\r\n\r\n"}, {piece, -1, 5}}},
+    };
+    const MaxDownloadBytes cap(kCap);
+    const QByteArray earlier = randomBytes(5000, 11);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tv::test::RawServer server(c.script);
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(writeFile(target("a01.tovi"), earlier));
+        m_control.setFileURL(server.base() + "a01.tovi");
+        m_control.setSaveFilePath(m_folder.path());
+        EventLog log(m_control);
+        // The test's own bound: without a cap the body never ends.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, &m_control, &bkDLControl::CancelDownload);
+        bound.start(kWaitMs);
+        EXPECT_FALSE(m_control.BeginDownload(true));
+        ASSERT_FALSE(log.events.isEmpty());
+        EXPECT_EQ(log.events.last(), "DLComplete(0)");
+        EXPECT_LE(m_control.BytesRead(), kCap);
+        EXPECT_TRUE(readFile(target("a01.tovi")) == earlier);
+        EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"a01.tovi"});
+        EXPECT_TRUE(openFilesIn(m_folder.path()).isEmpty());
+        QObject::disconnect(&m_control, nullptr, nullptr, nullptr);
+    }
+}
+
+TEST_F(DownloadTest, ADownloadEndsBeforeItsFileSystemHasLessThan256MiBFree)
+{
+    // A file system of 258 MiB: a 1 MiB file fits above the floor, 8 MiB would go below it.
+    constexpr qint64 kMiB = 1 << 20;
+    SmallFileSystem disk(258 * kMiB);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const QByteArray earlier = randomBytes(5000, 11);
+    const struct
+    {
+        qint64 size;
+        bool fits;
+    } cases[] = {{kMiB, true}, {8 * kMiB, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray body = randomBytes(int(c.size), 21);
+        tv::test::RawServer server(
+            {{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size())
+              + "\r\n\r\n" + body}});
+        ASSERT_TRUE(server.start());
+        const QString file = disk.path() + "/a01.tovi";
+        ASSERT_TRUE(writeFile(file, earlier));
+        m_control.setFileURL(server.base() + "a01.tovi");
+        m_control.setSaveFilePath(disk.path());
+        EXPECT_EQ(m_control.BeginDownload(true), c.fits);
+        EXPECT_TRUE(readFile(file) == (c.fits ? body : earlier));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{"a01.tovi"});
+        EXPECT_TRUE(openFilesIn(disk.path()).isEmpty());
+    }
 }
 
 } // namespace

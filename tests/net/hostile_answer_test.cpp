@@ -144,6 +144,58 @@ TEST(HostileAnswers, ASilentTransferEndsAfterItsIdleTime)
     EXPECT_FALSE(transfer.isRunning("t"));
 }
 
+TEST(HostileAnswers, ATransferEndsWhenABodyOfUnannouncedLengthPassesTheLengthCap)
+{
+    // Trickles without end, each piece well within the idle time-out. An announced length is
+    // its own cap: a longer announced body is delivered whole.
+    constexpr qint64 kCap = 64 * 1024;
+    const QByteArray piece(1024, 'x');
+    const QByteArray announced(100 * 1024, 'y');
+    const struct
+    {
+        const char *what;
+        QList<RawServer::Step> script;
+        bool completes;
+    } cases[] = {
+        {"chunked", {{kChunkedHead}, {"400\r\n" + piece + "\r\n", -1, 5}}, false},
+        {"ended by the connection's close", {{kOpenHead}, {piece, -1, 5}}, false},
+        {"announced beyond the cap",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced.size())
+           + "\r\n\r\n" + announced}},
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawServer server(c.script);
+        ASSERT_TRUE(server.start());
+        Transfer transfer;
+        transfer.setLengthCap(kCap);
+        QString errorText;
+        qint64 delivered = 0;
+        bool completed = false;
+        QObject::connect(&transfer, &Transfer::progress,
+                         [&](const QString &, Transfer::Status status, const QString &text) {
+                             if (status == Transfer::Error)
+                                 errorText = text;
+                         });
+        QObject::connect(&transfer, &Transfer::received,
+                         [&](const QString &, const QByteArray &block) {
+                             delivered += block.size();
+                         });
+        QObject::connect(&transfer, &Transfer::completed, [&] { completed = true; });
+        ASSERT_FALSE(transfer.start(server.base() + "a01.tovi", "t"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completed || !errorText.isEmpty(); }, 20000));
+        EXPECT_EQ(completed, c.completes);
+        if (c.completes) {
+            EXPECT_EQ(delivered, announced.size());
+        } else {
+            EXPECT_TRUE(errorText.contains("longer than 65536 bytes")) << qPrintable(errorText);
+            EXPECT_LE(delivered, kCap);
+        }
+        EXPECT_FALSE(transfer.isRunning("t"));
+    }
+}
+
 TEST(HostileAnswers, TransferReportsArrivalsAtMostEveryWholePercentOr50Ms)
 {
     // 2000 small pieces, each its own arrival.

@@ -47,7 +47,7 @@ private:
 constexpr const char *kAllVariables[] = {
     "TOVIREAD_CONFIG",           "TOVIREAD_CLIENT_SERVER", "TOVIREAD_DOWNLOAD_SERVER",
     "TOVIREAD_DRIVE",            "TOVIREAD_ARCHIVE_PASSWORD", "TOVIREAD_KEY_TEXT",
-    "TOVIREAD_UPDATE_KEY",
+    "TOVIREAD_UPDATE_KEY",       "TOVIREAD_MAX_DOWNLOAD_BYTES",
 };
 
 class SettingsTest : public ::testing::Test
@@ -80,6 +80,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnyFile)
     EXPECT_EQ(s.keyText(), "marblecanyons640517");
     EXPECT_TRUE(s.updateKey().isEmpty());
     EXPECT_TRUE(s.configFile().isEmpty());
+    EXPECT_EQ(s.maxDownloadBytes(), Q_INT64_C(1073741824));
 }
 
 TEST_F(SettingsTest, FileBesideLauncherIsReadAndEnvironmentWins)
@@ -133,6 +134,46 @@ TEST_F(SettingsTest, EveryKeyHasItsEnvironmentOverride)
         env.set(c.env, "value/");
         EXPECT_EQ((tv::Settings::load().*c.read)(), "value/") << c.env;
     }
+}
+
+TEST_F(SettingsTest, MaxDownloadBytesIsAStrictByteCountOrTheDefault)
+{
+    constexpr qint64 kDefault = Q_INT64_C(1073741824);
+    const struct
+    {
+        QByteArray value;
+        qint64 expected;
+    } cases[] = {
+        {"1", 1},
+        {"65536", 65536},
+        {"8589934592", Q_INT64_C(8589934592)},
+        {"0", kDefault},
+        {"-1", kDefault},
+        {"1G", kDefault},
+        {" 4096", kDefault},
+        {"4096 ", kDefault},
+        {"0x1000", kDefault},
+        {"099", kDefault},
+        {"1e9", kDefault},
+        {"", kDefault},
+        {"99999999999999999999", kDefault},
+    };
+    for (const auto &c : cases) {
+        env.set("TOVIREAD_MAX_DOWNLOAD_BYTES", c.value);
+        EXPECT_EQ(tv::Settings::load().maxDownloadBytes(), c.expected) << c.value.constData();
+    }
+
+    // From the file, and the environment over the file.
+    env.unset("TOVIREAD_MAX_DOWNLOAD_BYTES");
+    QTemporaryDir launcher;
+    writeIni(launcher.filePath("toviread.ini"), "MaxDownloadBytes=2048\n");
+    EXPECT_EQ(tv::Settings::load(launcher.path()).maxDownloadBytes(), 2048);
+    env.set("TOVIREAD_MAX_DOWNLOAD_BYTES", "4096");
+    EXPECT_EQ(tv::Settings::load(launcher.path()).maxDownloadBytes(), 4096);
+    QTemporaryDir other;
+    writeIni(other.filePath("toviread.ini"), "MaxDownloadBytes=lots\n");
+    env.unset("TOVIREAD_MAX_DOWNLOAD_BYTES");
+    EXPECT_EQ(tv::Settings::load(other.path()).maxDownloadBytes(), kDefault);
 }
 
 } // namespace
