@@ -9,14 +9,35 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 BUILD_DIR=${TOVIREAD_BUILD_DIR:-build}
-BIN="$PWD/$BUILD_DIR/bin"
+BIN="$(cd "$BUILD_DIR" && pwd)/bin"
 
 DEMO_DIR=$(mktemp -d /tmp/toviread-demo.XXXXXX)
 SERVER_PID=""
 LAUNCHER_PID=""
+# The launcher starts the player and the extractor detached, in sessions of their own, from
+# the demo's drive root: they are the processes whose program lies in the demo's folder.
+store_programs() {
+  local exe pid
+  for exe in /proc/[0-9]*/exe; do
+    pid=${exe#/proc/}
+    pid=${pid%/exe}
+    [[ $(readlink "$exe" 2>/dev/null) == "$DEMO_DIR"/* ]] && echo "$pid"
+  done
+  return 0
+}
 cleanup() {
   [[ -n "$LAUNCHER_PID" ]] && kill "$LAUNCHER_PID" 2>/dev/null || true
   [[ -n "$SERVER_PID" ]] && kill "$SERVER_PID" 2>/dev/null || true
+  local pids
+  pids=$(store_programs)
+  [[ -n "$pids" ]] && kill $pids 2>/dev/null || true
+  # Up to 5 s to close their windows, then they are ended.
+  for _ in $(seq 50); do
+    [[ -z "$(store_programs)" ]] && break
+    sleep 0.1
+  done
+  pids=$(store_programs)
+  [[ -n "$pids" ]] && kill -KILL $pids 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$DEMO_DIR"
 }
