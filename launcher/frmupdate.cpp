@@ -115,7 +115,7 @@ bool frmupdate::startUp()
 void frmupdate::updateProgram(const QString &url)
 {
     show();
-    installProgramFile(*m_bkDLControl1, url, m_store.root(), Settings::current().updateKey());
+    installProgramFile(*m_bkDLControl1, url, m_store, Settings::current().updateKey());
 }
 
 void frmupdate::checkPath()

@@ -3,12 +3,14 @@
 #include "controls/download/save_file_name.h"
 #include "launcher/download.h"
 #include "platform/program_signature.h"
+#include "platform/store.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <optional>
 
 namespace tv::launcher {
 
@@ -17,11 +19,30 @@ namespace {
 constexpr QFile::Permissions kProgramPermissions = QFile::ReadOwner | QFile::WriteOwner
     | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
+// The version of the program file at url, downloaded into folder as program, when its
+// signature file verifies for name and the version is above the installed one's. A version
+// names one build, so the installed version itself is refused as well: it is either the file
+// already there or another build under the same number.
+std::optional<int> acceptedVersion(bkDLControl &control, const QString &url,
+                                   const QString &folder, const QString &program,
+                                   const QString &name, const Store &store,
+                                   const QString &updateKey)
+{
+    const QString signature = download(control, url + QStringLiteral(".sig"), folder);
+    if (signature.isEmpty())
+        return std::nullopt;
+    const auto version = signature::verifiedProgramVersion(name, program, signature, updateKey);
+    if (!version || *version <= store.programVersion(name))
+        return std::nullopt;
+    return version;
+}
+
 } // namespace
 
-bool installProgramFile(bkDLControl &control, const QString &url, const QString &folder,
+bool installProgramFile(bkDLControl &control, const QString &url, const Store &store,
                         const QString &updateKey)
 {
+    const QString folder = store.root();
     // The name is fixed here, from the address asked for; the signature must be one for
     // exactly this name.
     const QString name = QFileInfo(saveFileNameFor(url, folder)).fileName();
@@ -34,11 +55,14 @@ bool installProgramFile(bkDLControl &control, const QString &url, const QString 
     const QString program = download(control, url, staging.path());
     if (program.isEmpty())
         return false;
-    const QString signature =
-        download(control, url + QStringLiteral(".sig"), staging.path());
-    if (signature.isEmpty() || !signature::verifyProgram(name, program, signature, updateKey))
+    const auto version =
+        acceptedVersion(control, url, staging.path(), program, name, store, updateKey);
+    if (!version || !QFile::setPermissions(program, kProgramPermissions))
         return false;
-    if (!QFile::setPermissions(program, kProgramPermissions))
+    // The record goes first: a file is never installed without it, since a record that was not
+    // written would let an older build in again. A failed rename leaves the new version
+    // recorded, so that build is refused from then on and only a higher one installs.
+    if (!store.recordProgramVersion(name, *version))
         return false;
     const QString target = folder + '/' + name;
     return std::rename(QFile::encodeName(program).constData(),

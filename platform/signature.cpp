@@ -45,13 +45,14 @@ const unsigned char *bytes(const QByteArray &data)
 
 } // namespace
 
-std::optional<QByteArray> readFile(const QString &path)
+std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // One byte over the cap tells a file that is too big.
+    QByteArray data = maxBytes < 0 ? file.readAll() : file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || (maxBytes >= 0 && data.size() > maxBytes))
         return std::nullopt;
     return data;
 }

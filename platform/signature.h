@@ -5,8 +5,8 @@
 
 #include <optional>
 
-// Ed25519 signatures of program files: a detached signature of 64 raw bytes over the whole
-// file, keys written as hex (32 bytes each).
+// Ed25519 signatures: 64 raw bytes over a message, keys written as hex (32 bytes each).
+// What a program file's signature covers, and its signature file, are program_signature's.
 namespace tv::signature {
 
 inline constexpr int kSignatureBytes = 64;
@@ -27,8 +27,9 @@ QByteArray sign(const QByteArray &data, const QString &privateHex);
 // 32 bytes of hex, or a signature that is not 64 bytes, never verifies.
 bool verify(const QByteArray &data, const QByteArray &signature, const QString &publicHex);
 
-// The whole contents of a program or signature file; nothing when it cannot be read.
-std::optional<QByteArray> readFile(const QString &path);
+// The whole contents of a program or signature file; nothing when it cannot be read or
+// holds more than maxBytes (when maxBytes is not negative).
+std::optional<QByteArray> readFile(const QString &path, qint64 maxBytes = -1);
 
 // verify() with the contents of two files; false when either cannot be read.
 bool verifyFile(const QString &path, const QString &signaturePath, const QString &publicHex);

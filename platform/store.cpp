@@ -1,5 +1,6 @@
 #include "platform/store.h"
 
+#include "platform/number.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@ namespace tv {
 namespace {
 constexpr auto kScratchName = "temp_tovi";
 constexpr auto kHiddenList = ".hidden";
+constexpr auto kVersionSuffix = ".version";
+// Ten digits and the line feed.
+constexpr qint64 kMaxVersionRecordBytes = 11;
 } // namespace
 
 Store::Store(QString driveRoot) : m_drive(QDir::cleanPath(std::move(driveRoot))) {}
@@ -75,6 +79,33 @@ bool Store::createScratch() const
         list.commit();
     }
     return true;
+}
+
+QString Store::programVersionPath(const QString &name) const
+{
+    return root() + '/' + name + kVersionSuffix;
+}
+
+int Store::programVersion(const QString &name) const
+{
+    QFile record(programVersionPath(name));
+    if (!record.open(QIODevice::ReadOnly))
+        return 0;
+    // One byte over the cap tells a record that is too long.
+    const QByteArray text = record.read(kMaxVersionRecordBytes + 1);
+    if (!text.endsWith('\n'))
+        return 0;
+    return number::strictPositive(QByteArrayView(text).chopped(1)).value_or(0);
+}
+
+bool Store::recordProgramVersion(const QString &name, int version) const
+{
+    if (version < 1)
+        return false;
+    QSaveFile record(programVersionPath(name));
+    const QByteArray text = QByteArray::number(version) + '\n';
+    return record.open(QIODevice::WriteOnly) && record.write(text) == text.size()
+        && record.commit();
 }
 
 } // namespace tv

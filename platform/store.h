@@ -34,7 +34,17 @@ public:
     // True when the scratch folder's name is listed in <drive>/.hidden.
     bool scratchHidden() const;
 
+    // The version of the program file name (as "toviread.dll") that was installed in root,
+    // as recorded in <root>/<name>.version: one line, the number in decimal and a line feed.
+    // A missing, unreadable or damaged record counts as version 0.
+    int programVersion(const QString &name) const;
+    // Records version (1 or more) for the program file name, replacing the record in one
+    // step; true when it was written.
+    bool recordProgramVersion(const QString &name, int version) const;
+
 private:
+    QString programVersionPath(const QString &name) const;
+
     QString m_drive;
 };
 

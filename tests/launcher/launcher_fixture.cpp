@@ -50,14 +50,15 @@ QByteArray LauncherFixture::playerProgram()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray LauncherFixture::signWithUpdateKey(const QString &name, const QByteArray &bytes) const
+QByteArray LauncherFixture::signWithUpdateKey(const QString &name, const QByteArray &bytes,
+                                              int version) const
 {
-    return signature::signProgram(name, bytes, m_privateKey);
+    return signature::signProgram(name, version, bytes, m_privateKey);
 }
 
 QByteArray LauncherFixture::signWithOtherKey(const QString &name, const QByteArray &bytes)
 {
-    return signature::signProgram(name, bytes, signature::generate().privateHex);
+    return signature::signProgram(name, 1, bytes, signature::generate().privateHex);
 }
 
 void LauncherFixture::serveProgram(const QString &name, const QByteArray &bytes,

@@ -40,10 +40,11 @@ protected:
     QString drive() const { return m_temp.path() + "/drive"; }
     QString storeRoot() const { return drive() + "/toviread"; }
 
-    // The stand-in player program, and a signature of the program file NAME holding bytes
-    // with the update key (or with a key the launcher does not trust).
+    // The stand-in player program, and a signature file of the program file NAME holding
+    // bytes at version with the update key (or with a key the launcher does not trust).
     static QByteArray playerProgram();
-    QByteArray signWithUpdateKey(const QString &name, const QByteArray &bytes) const;
+    QByteArray signWithUpdateKey(const QString &name, const QByteArray &bytes,
+                                 int version = 1) const;
     static QByteArray signWithOtherKey(const QString &name, const QByteArray &bytes);
     // Serves bytes as download/common/NAME with its signature (none when sig is empty).
     void serveProgram(const QString &name, const QByteArray &bytes, const QByteArray &sig);

@@ -1,10 +1,11 @@
 // Program files the launcher installs: under the name it asked for, and only with a signature
-// made for that name.
+// made for that name; the store records the version installed.
 #include "launcher/program_file.h"
 
 #include "controls/download/bkdlcontrol.h"
 #include "platform/program_signature.h"
 #include "platform/signature.h"
+#include "platform/store.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"
 
@@ -28,15 +29,16 @@ TEST(ProgramFile, IsInstalledUnderTheNameAskedForWhateverAHandlerSetsMeanwhile)
     tv::test::DataFolder data{false};
     ASSERT_TRUE(data.write("download/common/pass.dll", extractor));
     ASSERT_TRUE(data.write("download/common/pass.dll.sig",
-                           sig::signProgram("pass.dll", extractor, keys.privateHex)));
+                           sig::signProgram("pass.dll", 1, extractor, keys.privateHex)));
     ASSERT_TRUE(data.write("download/images/cover_image/d.gif", "GIF89a"));
     tv::test::ReferenceServer server(data.path());
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
 
-    QTemporaryDir store;
-    ASSERT_TRUE(store.isValid());
-    const QString pictures = store.filePath("pic");
-    ASSERT_TRUE(QDir().mkpath(pictures));
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const tv::Store store(drive.path());
+    ASSERT_TRUE(store.createFolders());
+    const QString pictures = store.pic();
     tv::bkDLControl control;
     // During the wait for the program file, a handler (as the window's cover timer does)
     // aims the control at a cover picture and tries to start it.
@@ -50,15 +52,15 @@ TEST(ProgramFile, IsInstalledUnderTheNameAskedForWhateverAHandlerSetsMeanwhile)
         coverStarted = control.BeginDownload(true);
     });
     EXPECT_TRUE(tv::launcher::installProgramFile(
-        control, server.downloadBase() + "download/common/pass.dll", store.path(),
-        keys.publicHex));
+        control, server.downloadBase() + "download/common/pass.dll", store, keys.publicHex));
     EXPECT_TRUE(coverTried);
     EXPECT_FALSE(coverStarted); // the control was busy
-    EXPECT_EQ(readFile(store.filePath("pass.dll")), extractor);
-    EXPECT_TRUE(QFileInfo(store.filePath("pass.dll")).isExecutable());
+    EXPECT_EQ(readFile(store.root() + "/pass.dll"), extractor);
+    EXPECT_TRUE(QFileInfo(store.root() + "/pass.dll").isExecutable());
+    EXPECT_EQ(store.programVersion("pass.dll"), 1);
     EXPECT_TRUE(QDir(pictures).isEmpty());
-    EXPECT_EQ(QDir(store.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"pass.dll", "pic"}));
+    EXPECT_EQ(QDir(store.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"pass.dll", "pass.dll.version", "pic", "res", "sound", "temp"}));
 }
 
 TEST(ProgramFile, ASignatureForAnotherNameInstallsNothing)
@@ -69,17 +71,18 @@ TEST(ProgramFile, ASignatureForAnotherNameInstallsNothing)
     // The extractor with its valid signature, offered as the player.
     ASSERT_TRUE(data.write("download/common/toviread.dll", extractor));
     ASSERT_TRUE(data.write("download/common/toviread.dll.sig",
-                           sig::signProgram("pass.dll", extractor, keys.privateHex)));
+                           sig::signProgram("pass.dll", 1, extractor, keys.privateHex)));
     tv::test::ReferenceServer server(data.path());
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
 
-    QTemporaryDir store;
-    ASSERT_TRUE(store.isValid());
+    QTemporaryDir drive;
+    ASSERT_TRUE(drive.isValid());
+    const tv::Store store(drive.path());
+    ASSERT_TRUE(QDir().mkpath(store.root()));
     tv::bkDLControl control;
     EXPECT_FALSE(tv::launcher::installProgramFile(
-        control, server.downloadBase() + "download/common/toviread.dll", store.path(),
-        keys.publicHex));
-    EXPECT_TRUE(QDir(store.path()).isEmpty());
+        control, server.downloadBase() + "download/common/toviread.dll", store, keys.publicHex));
+    EXPECT_TRUE(QDir(store.root()).isEmpty());
 }
 
 } // namespace

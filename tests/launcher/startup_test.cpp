@@ -2,6 +2,7 @@
 // hand-over of a second start.
 #include "tests/launcher/launcher_fixture.h"
 
+#include "platform/store.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -190,6 +191,55 @@ TEST_F(LauncherStartUp, OnlyAPlayerSignedWithTheUpdateKeyReplacesTheInstalledOne
         EXPECT_TRUE(QDir(storeRoot()).entryList({".update-*"}, QDir::AllEntries | QDir::Hidden)
                         .isEmpty());
         // Whichever file is installed is started.
+        EXPECT_EQ(players().size(), runsBefore + 1);
+
+        launcher.kill();
+        launcher.waitForFinished(5000);
+    }
+}
+
+// A validly signed older player (replayed with its signature) never replaces a newer one:
+// the served version must be above the one recorded at the last install, and a store with no
+// record, or a damaged one, counts as version 0.
+TEST_F(LauncherStartUp, APlayerReplacesTheInstalledOneOnlyWithAHigherVersion)
+{
+    const QByteArray installed = playerProgram();
+    const QByteArray offered = playerProgram() + QByteArray(1000, 'o'); // another size
+    const QString player = "toviread.dll";
+    const Store store(drive());
+    struct Case
+    {
+        const char *what;
+        QByteArray record; // the record's contents, none when empty
+        int served;
+        bool replaced;
+        int recordedAfter;
+    } cases[] = {
+        {"an older version", "3\n", 2, false, 3},
+        {"the installed version", "3\n", 3, false, 3},
+        {"a newer version", "3\n", 4, true, 4},
+        {"no record, version 1", {}, 1, true, 1},
+        {"a damaged record", "3", 1, true, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeDriveFile("toviread/toviread.dll", installed);
+        writeDriveFile("toviread/pass.dll", "#!/bin/sh\n");
+        QFile::remove(storeRoot() + "/toviread.dll.version");
+        if (!c.record.isEmpty())
+            writeDriveFile("toviread/toviread.dll.version", c.record);
+        serveProgram(player, offered, signWithUpdateKey(player, offered, c.served));
+        const qsizetype runsBefore = players().size();
+        server().clearLog();
+
+        QProcess &launcher = startLauncherAndWait();
+        EXPECT_EQ(requestsTo("//download/common/toviread.dll.sig").size(), 1);
+        EXPECT_EQ(contentOf(storeRoot() + "/toviread.dll"), c.replaced ? offered : installed);
+        EXPECT_TRUE(QFileInfo(storeRoot() + "/toviread.dll").isExecutable());
+        EXPECT_EQ(store.programVersion(player), c.recordedAfter);
+        EXPECT_TRUE(QDir(storeRoot()).entryList({".update-*"}, QDir::AllEntries | QDir::Hidden)
+                        .isEmpty());
+        // Installed or not, the player in the store is started.
         EXPECT_EQ(players().size(), runsBefore + 1);
 
         launcher.kill();

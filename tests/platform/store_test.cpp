@@ -80,4 +80,43 @@ TEST(Store, ScratchIsHiddenOnceAndOtherEntriesStay)
     EXPECT_EQ(hidden.readAll(), "other\ntemp_tovi\n");
 }
 
+TEST(Store, ProgramVersionRecordsReadStrictlyAndDamagedOnesCountAsZero)
+{
+    QTemporaryDir drive;
+    const tv::Store store(drive.path());
+    ASSERT_TRUE(store.createFolders());
+    const QString record = store.root() + "/toviread.dll.version";
+    EXPECT_EQ(store.programVersion("toviread.dll"), 0); // no record
+
+    const std::pair<QByteArray, int> cases[] = {
+        {"3\n", 3},         {"2147483647\n", 2147483647},
+        {"3", 0},           {"", 0},
+        {"0\n", 0},         {"-3\n", 0},
+        {"03\n", 0},        {" 3\n", 0},
+        {"3\r\n", 0},       {"3\n\n", 0},
+        {"3\n4\n", 0},      {"2147483648\n", 0},
+        {"x\n", 0},         {QByteArray(1 << 20, '7') + '\n', 0},
+    };
+    for (const auto &[text, version] : cases) {
+        QFile file(record);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+        EXPECT_EQ(store.programVersion("toviread.dll"), version) << text.left(20).toStdString();
+    }
+
+    // Written, a record replaces the old one and belongs to its program file alone.
+    EXPECT_TRUE(store.recordProgramVersion("toviread.dll", 4));
+    EXPECT_TRUE(store.recordProgramVersion("pass.dll", 9));
+    EXPECT_EQ(store.programVersion("toviread.dll"), 4);
+    EXPECT_EQ(store.programVersion("pass.dll"), 9);
+    QFile written(record);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "4\n");
+    EXPECT_FALSE(store.recordProgramVersion("toviread.dll", 0));
+    EXPECT_EQ(store.programVersion("toviread.dll"), 4);
+    // A store whose root cannot be written keeps no record.
+    EXPECT_FALSE(tv::Store(drive.filePath("absent")).recordProgramVersion("toviread.dll", 1));
+}
+
 } // namespace

@@ -1,8 +1,11 @@
 // Keys and signatures of program files: "keygen" prints a new Ed25519 key pair, "sign FILE
-// [NAME]" writes the detached signature FILE.sig that the launcher checks before it installs
-// FILE under NAME (the file's own name unless given): the signature covers name and bytes.
+// [NAME] [--version N]" writes the signature file FILE.sig that the launcher checks before it
+// installs FILE under NAME (the file's own name unless given): the signature covers name,
+// version (1 unless given) and bytes, and the launcher installs only versions above the one
+// it has.
 #include "tools/pack/command.h"
 
+#include "platform/number.h"
 #include "platform/program_signature.h"
 #include "platform/signature.h"
 
@@ -11,12 +14,15 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <limits>
+#include <optional>
+
 namespace tv::pack {
 
 namespace {
 
 constexpr auto kKeyEnvironment = "TOVIREAD_SIGNING_KEY";
-constexpr auto kSignUsage = "usage: sign FILE [NAME] [--key HEX]";
+constexpr auto kSignUsage = "usage: sign FILE [NAME] [--version N] [--key HEX]";
 
 int fail(const QString &message)
 {
@@ -42,9 +48,13 @@ int runSign(const QStringList &args)
     QString path;
     QString name;
     QString key = qEnvironmentVariable(kKeyEnvironment);
+    std::optional<int> version = 1;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--key") && i + 1 < args.size())
             key = args.at(++i);
+        else if (args.at(i) == QLatin1String("--version"))
+            version = i + 1 < args.size() ? number::strictPositive(args.at(++i).toUtf8())
+                                          : std::nullopt;
         else if (path.isEmpty())
             path = args.at(i);
         else if (name.isEmpty())
@@ -54,6 +64,9 @@ int runSign(const QStringList &args)
     }
     if (path.isEmpty())
         return fail(QString::fromLatin1(kSignUsage));
+    if (!version)
+        return fail(QStringLiteral("--version takes a whole number from 1 to %1")
+                        .arg(std::numeric_limits<int>::max()));
     if (name.isEmpty())
         name = QFileInfo(path).fileName();
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
@@ -65,7 +78,7 @@ int runSign(const QStringList &args)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot read %1").arg(path));
-    const QByteArray sig = signature::signProgram(name, file.readAll(), key);
+    const QByteArray sig = signature::signProgram(name, *version, file.readAll(), key);
     if (sig.isEmpty())
         return fail(QStringLiteral("the private key must be 64 hex digits"));
 

@@ -21,7 +21,7 @@ constexpr std::array kCommands{
     Command{"book", "book BOOK DATA (book folder format in the README)", tv::pack::runBook, true},
     Command{"swf", "swf OUT [--frames N] [--rate FPS] [--variant N] [--say TEXT] [--compress none|zlib|lzma] [--min-bytes N]", tv::pack::runSwf},
     Command{"keygen", "keygen", tv::pack::runKeygen},
-    Command{"sign", "sign FILE [NAME] [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
+    Command{"sign", "sign FILE [NAME] [--version N] [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
 };
 
 int usage()
