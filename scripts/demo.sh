@@ -53,9 +53,10 @@ export TOVIREAD_SIGNING_KEY=$(awk '$1 == "private" {print $2}' <<<"$keys")
 UPDATE_KEY=$(awk '$1 == "public" {print $2}' <<<"$keys")
 cp "$BIN/toviread-player" "$DATA/download/common/toviread.dll"
 cp "$BIN/toviread-pass" "$DATA/download/common/pass.dll"
-# Each signature binds the name the launcher installs the file under.
+# Each signature binds the name the launcher installs the file under and the build's version:
+# the launcher installs only a version above the one it recorded (a fresh drive has none).
 for program in toviread.dll pass.dll; do
-  "$BIN/toviread-pack" sign "$DATA/download/common/$program" "$program"
+  "$BIN/toviread-pack" sign "$DATA/download/common/$program" "$program" --version 1
 done
 unset TOVIREAD_SIGNING_KEY
 
