@@ -4,19 +4,12 @@
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <limits>
 
 namespace tv {
 
 namespace {
 
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;  // status line and headers, and the trailers
-constexpr qsizetype kMaxLineBytes = 8 * 1024;   // one header or trailer line
-constexpr qsizetype kMaxChunkLineBytes = 1024;  // a chunk's size line with its extensions
-constexpr qsizetype kMaxChunkDigits = 10;       // chunk sizes below 1 TiB; beyond is absurd
-constexpr qsizetype kMaxLengthDigits = 18;      // Content-Length values that fit in qint64
-constexpr int kMaxInterimAnswers = 8;           // 1xx answers skipped before the final one
-constexpr qint64 kReadBufferBytes = 1 << 20;    // read ahead from the connection
+constexpr qint64 kReadBufferBytes = 1 << 20; // read ahead from the connection
 
 QByteArray requestTarget(const QUrl &url)
 {
@@ -33,58 +26,6 @@ bool hasHeader(const HttpHeaders &headers, const QByteArray &name)
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
-}
-
-bool allOf(const QByteArray &text, bool (*test)(char))
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), test);
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isHexDigit(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A line without its line end: "\n" or "\r\n".
-QByteArray withoutLineEnd(QByteArray line)
-{
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return line;
-}
-
-// The announced length: every Content-Length value (a header may repeat, or list values)
-// must be the same plain decimal number. Empty optional when none is announced; false in
-// valid when a value is negative, not a number, too large or in conflict with another.
-std::optional<qint64> announcedLength(const HttpHeaders &headers, bool *valid)
-{
-    *valid = true;
-    std::optional<qint64> length;
-    for (const auto &[name, value] : headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
-            continue;
-        for (const QByteArray &item : value.split(',')) {
-            const QByteArray digits = item.trimmed();
-            if (!allOf(digits, isDigit) || digits.size() > kMaxLengthDigits) {
-                *valid = false;
-                return std::nullopt;
-            }
-            const qint64 number = digits.toLongLong();
-            if (length && *length != number) {
-                *valid = false;
-                return std::nullopt;
-            }
-            length = number;
-        }
-    }
-    return length;
 }
 
 } // namespace
@@ -126,6 +67,7 @@ void HttpExchange::start()
     connect(socket, &QIODevice::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
+    m_answer = HttpAnswerReader(m_request.method == "HEAD", m_limits.maxBody);
 
     if (m_limits.connectMs > 0)
         m_timer.start(m_limits.connectMs);
@@ -209,22 +151,24 @@ void HttpExchange::onReadyRead()
     if (!m_socket || m_finished)
         return;
     restartIdle();
-    if (m_headersDone && !m_chunked && m_buffer.isEmpty()) {
+    if (m_answer.headersDone() && !m_answer.chunked() && m_answer.buffered() == 0) {
         // The common case: the body goes from the socket into the body buffer in one block.
         parseBody();
         return;
     }
-    m_buffer += m_socket->readAll();
-    if (!m_headersDone) {
-        if (!parseHead())
+    m_answer.append(m_socket->readAll());
+    if (!m_answer.headersDone()) {
+        if (!m_answer.parseHead()) {
+            if (!m_answer.error().isEmpty())
+                finish(m_answer.error());
             return;
+        }
         emit headersArrived();
         if (!m_socket)
             return; // aborted by a receiver
         // A body announced beyond the cap is refused before any of it is read; a receiver
         // that only wanted the headers has stopped by now.
-        if (m_limits.maxBody >= 0 && m_contentLength && *m_contentLength > m_limits.maxBody
-            && bodyExpected()) {
+        if (m_answer.announcedBeyondCap()) {
             finish(QStringLiteral("answer too large"));
             return;
         }
@@ -232,212 +176,35 @@ void HttpExchange::onReadyRead()
     parseBody();
 }
 
-bool HttpExchange::parseHead()
-{
-    for (;;) {
-        // Lines are checked as they complete: neither a long line nor a long head waits for
-        // its end.
-        qsizetype scanned = 0;
-        qsizetype headEnd = -1;
-        bool firstLine = true;
-        while (headEnd < 0) {
-            const qsizetype eol = m_buffer.indexOf('\n', scanned);
-            const qsizetype length = (eol < 0 ? m_buffer.size() : eol) - scanned;
-            if (length > kMaxLineBytes) {
-                finish(QStringLiteral("answer header line too long"));
-                return false;
-            }
-            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes) {
-                finish(QStringLiteral("answer head too large"));
-                return false;
-            }
-            if (eol < 0)
-                return false;
-            const bool blank = length == 0 || (length == 1 && m_buffer.at(scanned) == '\r');
-            scanned = eol + 1;
-            if (blank && firstLine) {
-                m_buffer.remove(0, scanned); // empty lines before an answer are skipped
-                m_droppedLineBytes += scanned;
-                scanned = 0;
-            } else if (blank) {
-                headEnd = scanned;
-            }
-            firstLine = firstLine && blank;
-        }
-        const QList<QByteArray> lines = withoutLineEnd(m_buffer.left(headEnd)).split('\n');
-        m_buffer.remove(0, headEnd);
-
-        const QByteArray statusLine = withoutLineEnd(lines.first());
-        const QList<QByteArray> parts = statusLine.split(' ');
-        if (parts.size() < 2 || !parts.first().startsWith("HTTP/")
-            || !allOf(parts.at(1), isDigit) || parts.at(1).size() != 3) {
-            finish(QStringLiteral("not an HTTP answer"));
-            return false;
-        }
-        m_status = parts.at(1).toInt();
-        m_reason = QString::fromLatin1(parts.mid(2).join(' '));
-        if (m_status >= 200)
-            return takeHeaders(lines);
-        // An interim answer (100 Continue, 103 Early Hints): the final one follows. A switch
-        // of protocols was never asked for.
-        if (m_status == 101 || ++m_interimAnswers > kMaxInterimAnswers) {
-            finish(QStringLiteral("unexpected interim answer %1").arg(m_status));
-            return false;
-        }
-    }
-}
-
-bool HttpExchange::takeHeaders(const QList<QByteArray> &lines)
-{
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = withoutLineEnd(lines.at(i)).trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0)
-            m_headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-    }
-    m_chunked = header("Transfer-Encoding").toLower().contains("chunked");
-    if (!m_chunked) {
-        bool valid = true;
-        m_contentLength = announcedLength(m_headers, &valid);
-        if (!valid) {
-            finish(QStringLiteral("invalid Content-Length"));
-            return false;
-        }
-    }
-    m_headersDone = true;
-    return true;
-}
-
-bool HttpExchange::bodyExpected() const
-{
-    return m_request.method != "HEAD" && m_status != 204 && m_status != 304;
-}
-
-bool HttpExchange::takeBody(qint64 bytes)
-{
-    m_bodyReceived += bytes;
-    if (m_limits.maxBody >= 0 && m_bodyReceived > m_limits.maxBody) {
-        finish(QStringLiteral("answer too large"));
-        return false;
-    }
-    if (bytes == m_buffer.size() && m_body.isEmpty())
-        m_body = std::exchange(m_buffer, QByteArray());
-    else {
-        m_body += QByteArrayView(m_buffer).first(bytes);
-        m_buffer.remove(0, bytes);
-    }
-    return true;
-}
-
 void HttpExchange::parseBody()
 {
     if (m_finished)
         return;
-    if (!bodyExpected()) {
+    if (!m_answer.bodyExpected()) {
         finish();
         return;
     }
-    const qint64 before = m_bodyReceived;
-    bool complete = false;
-    if (m_chunked) {
-        if (!parseChunks())
-            return;
-        complete = m_trailers && m_chunkLeft == 0;
-    } else {
-        const qint64 wanted = m_contentLength ? *m_contentLength - m_bodyReceived
-                                              : std::numeric_limits<qint64>::max();
-        if (!m_buffer.isEmpty() && !takeBody(std::min<qint64>(wanted, m_buffer.size())))
-            return;
-        const qint64 left = wanted - (m_bodyReceived - before);
-        if (m_buffer.isEmpty() && left > 0 && m_socket && m_socket->bytesAvailable() > 0) {
-            m_buffer = m_socket->read(std::min(left, m_socket->bytesAvailable()));
-            if (!takeBody(m_buffer.size()))
-                return;
-        }
-        complete = m_contentLength && m_bodyReceived >= *m_contentLength;
+    const qint64 before = m_answer.bodyReceived();
+    if (!m_answer.parseBody()) {
+        finish(m_answer.error());
+        return;
     }
-    if (m_bodyReceived > before) {
+    // Once the buffer is read, the socket gives what the body still takes, and no more.
+    const qint64 left = m_answer.bodyWanted();
+    if (m_answer.buffered() == 0 && left > 0 && m_socket && m_socket->bytesAvailable() > 0) {
+        m_answer.append(m_socket->read(std::min(left, m_socket->bytesAvailable())));
+        if (!m_answer.parseBody()) {
+            finish(m_answer.error());
+            return;
+        }
+    }
+    if (m_answer.bodyReceived() > before) {
         emit readyRead();
         if (!m_socket)
             return;
     }
-    if (complete)
+    if (m_answer.isComplete())
         finish();
-}
-
-bool HttpExchange::parseChunks()
-{
-    for (;;) {
-        if (m_trailers) {
-            // Trailer lines up to an empty one; m_chunkLeft 0 marks the end.
-            if (m_chunkLeft == 0)
-                return true;
-            const qsizetype eol = m_buffer.indexOf('\n');
-            if ((eol < 0 ? m_buffer.size() : eol) > kMaxLineBytes) {
-                finish(QStringLiteral("answer trailer line too long"));
-                return false;
-            }
-            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes) {
-                finish(QStringLiteral("answer trailers too large"));
-                return false;
-            }
-            if (eol < 0)
-                return true;
-            const bool blank = withoutLineEnd(m_buffer.left(eol + 1)).isEmpty();
-            m_buffer.remove(0, eol + 1);
-            m_droppedLineBytes += eol + 1;
-            if (blank)
-                m_chunkLeft = 0;
-            continue;
-        }
-        if (m_chunkEnd) {
-            if (m_buffer.size() < 2)
-                return true;
-            if (!m_buffer.startsWith("\r\n")) {
-                finish(QStringLiteral("malformed chunk: no line end after its data"));
-                return false;
-            }
-            m_buffer.remove(0, 2);
-            m_chunkEnd = false;
-            m_chunkLeft = -1;
-            continue;
-        }
-        if (m_chunkLeft < 0) {
-            const qsizetype eol = m_buffer.indexOf('\n');
-            if ((eol < 0 ? m_buffer.size() : eol) > kMaxChunkLineBytes) {
-                finish(QStringLiteral("chunk size line too long"));
-                return false;
-            }
-            if (eol < 0)
-                return true;
-            QByteArray digits = withoutLineEnd(m_buffer.left(eol + 1)).split(';').first().trimmed();
-            m_buffer.remove(0, eol + 1);
-            if (!allOf(digits, isHexDigit)) {
-                finish(QStringLiteral("malformed chunk size"));
-                return false;
-            }
-            while (digits.size() > 1 && digits.startsWith('0'))
-                digits.remove(0, 1);
-            if (digits.size() > kMaxChunkDigits) {
-                finish(QStringLiteral("chunk size out of range"));
-                return false;
-            }
-            m_chunkLeft = digits.toLongLong(nullptr, 16);
-            if (m_chunkLeft == 0) {
-                m_trailers = true;
-                m_chunkLeft = -1;
-            }
-            continue;
-        }
-        const qint64 take = std::min<qint64>(m_chunkLeft, m_buffer.size());
-        if (take == 0)
-            return true;
-        if (!takeBody(take))
-            return false;
-        m_chunkLeft -= take;
-        if (m_chunkLeft == 0)
-            m_chunkEnd = true;
-    }
 }
 
 void HttpExchange::onDisconnected()
@@ -448,12 +215,7 @@ void HttpExchange::onDisconnected()
         onReadyRead();
     if (m_finished || !m_socket)
         return;
-    if (!m_headersDone)
-        finish(QStringLiteral("connection closed without an answer"));
-    else if (m_chunked || m_contentLength)
-        finish(QStringLiteral("connection closed before the end of the answer"));
-    else
-        finish(); // the answer ends with the connection
+    finish(m_answer.errorAtClose()); // empty when the answer ends with the connection
 }
 
 void HttpExchange::onSocketError()
@@ -473,19 +235,6 @@ void HttpExchange::finish(const QString &error)
     m_error = error;
     abort();
     emit finished();
-}
-
-QByteArray HttpExchange::header(const QByteArray &name) const
-{
-    for (const auto &[key, value] : m_headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return {};
-}
-
-QByteArray HttpExchange::readAll()
-{
-    return std::exchange(m_body, QByteArray());
 }
 
 } // namespace tv

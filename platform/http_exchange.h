@@ -2,12 +2,12 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
+
+#include "platform/http_answer.h"
 
 #include <memory>
 #include <optional>
@@ -15,8 +15,6 @@
 class QTcpSocket;
 
 namespace tv {
-
-using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 // One HTTP/1.1 request and its answer, on a connection of its own that closes afterwards.
 // The request line carries the address's path and query exactly as written: the servers'
@@ -26,7 +24,8 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 //
 // Every exchange is bounded: the connection must stand within the connect time-out, no wait
 // for the peer may exceed the idle time-out, and the head, its lines, chunk lines and
-// (when a cap is set) the body have a cap. Interim answers (1xx) are skipped.
+// (when a cap is set) the body have a cap. Interim answers (1xx) are skipped. The answer's
+// bytes are read by HttpAnswerReader.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -57,17 +56,18 @@ public:
     void abort();
 
     QUrl url() const { return m_request.url; }
-    bool headersReceived() const { return m_headersDone; }
-    int status() const { return m_status; }
-    QString reasonPhrase() const { return m_reason; }
-    HttpHeaders headers() const { return m_headers; }
-    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
-    std::optional<qint64> contentLength() const { return m_contentLength; }
+    bool headersReceived() const { return m_answer.headersDone(); }
+    int status() const { return m_answer.status(); }
+    QString reasonPhrase() const { return m_answer.reasonPhrase(); }
+    HttpHeaders headers() const { return m_answer.headers(); }
+    // Case-insensitive; empty when absent.
+    QByteArray header(const QByteArray &name) const { return m_answer.header(name); }
+    std::optional<qint64> contentLength() const { return m_answer.contentLength(); }
 
     // Body bytes received and not yet read.
-    qint64 bytesAvailable() const { return m_body.size(); }
+    qint64 bytesAvailable() const { return m_answer.bodyAvailable(); }
     // Hands the received body bytes over (moved out, not copied).
-    QByteArray readAll();
+    QByteArray readAll() { return m_answer.takeBody(); }
 
     bool isFinished() const { return m_finished; }
     // Set when the exchange ended without a complete answer (no connection, a time-out, a
@@ -89,13 +89,8 @@ private:
     void onDisconnected();
     void onSocketError();
     void onTimeOut();
-    bool parseHead();        // false while the head is incomplete or after a failure
-    bool takeHeaders(const QList<QByteArray> &lines);
     void parseBody();
-    bool parseChunks();      // false after a failure
-    bool takeBody(qint64 bytes); // moves bytes from the raw buffer into the body
     void finish(const QString &error = {});
-    bool bodyExpected() const;
     void restartIdle();
 
     Request m_request;
@@ -104,24 +99,9 @@ private:
     QTimer m_timer;               // connect time-out, then idle time-out
     QElapsedTimer m_lastActivity; // since the last byte sent or received
     bool m_idlePhase = false;     // connected: the timer watches for idleness
-    QByteArray m_buffer;   // raw bytes not yet parsed
-    QByteArray m_body;     // decoded body bytes not yet read
+    HttpAnswerReader m_answer;    // set up by start(), with the method and the body cap
     qint64 m_toWrite = 0;
-    bool m_headersDone = false;
     bool m_finished = false;
-    int m_interimAnswers = 0;
-    // Empty lines before an answer and trailer lines, read and dropped: they count against
-    // the head's size limit, so that no endless run of them holds the exchange.
-    qsizetype m_droppedLineBytes = 0;
-    int m_status = 0;
-    QString m_reason;
-    HttpHeaders m_headers;
-    std::optional<qint64> m_contentLength;
-    qint64 m_bodyReceived = 0;
-    bool m_chunked = false;
-    qint64 m_chunkLeft = -1; // bytes left in the current chunk; -1 before its size line
-    bool m_chunkEnd = false; // the line end after a chunk's data is due
-    bool m_trailers = false;
     QString m_error;
 };
 

@@ -1,0 +1,117 @@
+#include "tests/net/answer_check.h"
+
+#include "platform/http_answer.h"
+
+#include <algorithm>
+
+namespace tv::test {
+
+namespace {
+
+// What a reader made of an answer once the connection closed.
+struct Outcome
+{
+    QString error; // the reader's failure, or the one the close made
+    HttpAnswerReader reader;
+    QByteArray body;
+};
+
+// Feeds answer in pieces of at most piece bytes (0: whole), reading after each as the
+// exchange does, then closes the connection.
+Outcome read(const QByteArray &answer, qsizetype piece, bool headRequest, qint64 maxBody)
+{
+    Outcome outcome{{}, HttpAnswerReader(headRequest, maxBody), {}};
+    HttpAnswerReader &reader = outcome.reader;
+    const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(answer.size(), 1);
+    for (qsizetype at = 0; at < answer.size() && !reader.isComplete(); at += step) {
+        reader.append(answer.mid(at, step));
+        if (!reader.headersDone() && !reader.parseHead())
+            continue;
+        if (!reader.parseBody())
+            break;
+        outcome.body += reader.takeBody();
+    }
+    outcome.error = reader.error().isEmpty() && !reader.isComplete() ? reader.errorAtClose()
+                                                                       : reader.error();
+    return outcome;
+}
+
+QString checkHeaders(const HttpAnswerReader &reader)
+{
+    if (reader.status() < 200 || reader.status() > 999)
+        return QStringLiteral("status %1 taken as final").arg(reader.status());
+    if (reader.reasonPhrase().contains(u'\n'))
+        return QStringLiteral("line end in the reason phrase");
+    for (const auto &[name, value] : reader.headers()) {
+        if (name.isEmpty() || name.contains(':') || name.contains('\n') || name != name.trimmed())
+            return QStringLiteral("header name \"%1\"").arg(QString::fromLatin1(name));
+        if (value.contains('\n') || value != value.trimmed())
+            return QStringLiteral("header value \"%1\"").arg(QString::fromLatin1(value));
+    }
+    return {};
+}
+
+QString checkBody(const Outcome &outcome, const QByteArray &answer, qint64 maxBody)
+{
+    const HttpAnswerReader &reader = outcome.reader;
+    // After a failure the bytes that broke a cap are counted, not taken.
+    if (reader.error().isEmpty() && outcome.body.size() != reader.bodyReceived())
+        return QStringLiteral("%1 body bytes taken, %2 counted")
+            .arg(outcome.body.size()).arg(reader.bodyReceived());
+    if (outcome.body.size() > answer.size())
+        return QStringLiteral("a body longer than the answer");
+    if (maxBody >= 0 && outcome.body.size() > maxBody)
+        return QStringLiteral("a body beyond the cap");
+    const std::optional<qint64> length = reader.contentLength();
+    if (length && outcome.body.size() > *length)
+        return QStringLiteral("a body beyond its Content-Length");
+    if (reader.isComplete() && length && !reader.chunked() && reader.bodyExpected()
+        && outcome.body.size() != *length)
+        return QStringLiteral("complete, but not at its Content-Length");
+    if (!reader.chunked() && !answer.contains(outcome.body))
+        return QStringLiteral("an identity body that is not the bytes sent");
+    return {};
+}
+
+bool sameAnswer(const Outcome &a, const Outcome &b)
+{
+    if (a.error.isEmpty() != b.error.isEmpty())
+        return false;
+    if (!a.error.isEmpty())
+        return true; // both failed; the reason may name the first limit each run reached
+    const HttpAnswerReader &x = a.reader;
+    const HttpAnswerReader &y = b.reader;
+    return x.status() == y.status() && x.reasonPhrase() == y.reasonPhrase()
+        && x.headers() == y.headers() && x.contentLength() == y.contentLength()
+        && x.chunked() == y.chunked() && x.isComplete() == y.isComplete() && a.body == b.body;
+}
+
+} // namespace
+
+QString checkAnswer(const QByteArray &answer)
+{
+    // Pieces from 1 to 16 bytes, chosen by the answer itself so the fuzzer steers them.
+    const qsizetype piece = answer.isEmpty() ? 1 : 1 + quint8(answer.back()) % 16;
+    const qint64 cap = answer.size() / 3;
+    const Outcome whole = read(answer, 0, false, -1);
+    const Outcome pieces = read(answer, piece, false, -1);
+    const Outcome capped = read(answer, piece, false, cap);
+    const Outcome head = read(answer, 0, true, -1);
+
+    if (!sameAnswer(whole, pieces))
+        return QStringLiteral("whole: \"%1\", in pieces of %2: \"%3\"")
+            .arg(whole.error).arg(piece).arg(pieces.error);
+    for (const auto &[outcome, maxBody] : {std::pair{&whole, qint64(-1)}, {&capped, cap}}) {
+        if (!outcome->reader.headersDone())
+            continue;
+        if (const QString problem = checkHeaders(outcome->reader); !problem.isEmpty())
+            return problem;
+        if (const QString problem = checkBody(*outcome, answer, maxBody); !problem.isEmpty())
+            return problem;
+    }
+    if (head.reader.headersDone() && (!head.reader.isComplete() || !head.body.isEmpty()))
+        return QStringLiteral("an answer to HEAD with a body");
+    return {};
+}
+
+} // namespace tv::test
