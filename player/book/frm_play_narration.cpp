@@ -11,6 +11,7 @@
 #include "player/catalog/frm_main.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
+#include "player/content/page_templates.h"
 #include "player/session/program_values.h"
 
 #include <QDir>
@@ -31,19 +32,12 @@ void enable(QTimer *timer)
         timer->start();
 }
 
-// The template a page names: "1" to "9" (the window's controls sample11 to sample91).
-int templateNumber(const QString &sample)
-{
-    if (sample.size() != 1 || sample.at(0) < u'1' || sample.at(0) > u'9')
-        return 0;
-    return sample.at(0).unicode() - u'0';
-}
-
 } // namespace
 
 void frmPlay::playSample(const QString &sample, const QString &resName, const QImage &objPic)
 {
-    m_currentTemplate = this->sample(templateNumber(sample));
+    // Templates 1 to 9 are the window's controls sample11 to sample91.
+    m_currentTemplate = this->sample(templates::numberOf(sample));
     const Store store = Store::current();
     if (m_currentTemplate) {
         m_currentTemplate->hide();

@@ -8,6 +8,7 @@
 #include "player/catalog/frm_main.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
+#include "player/session/content_list.h"
 #include "platform/store.h"
 #include "platform/wait.h"
 
@@ -43,9 +44,9 @@ frmPlay::PageItem frmPlay::readPage(int k)
     const QStringList &items = m_catalog.List1;
     m_currentFile =
         k >= 0 && k < files.size() ? Store::current().localPath(files.at(k)) : QString();
-    const QStringList parts = k >= 0 && k < items.size() ? items.at(k).trimmed().split(u':')
-                                                         : QStringList();
-    return {parts.value(0), parts.value(1)};
+    const PageTableParts parts = k >= 0 && k < items.size() ? pageTableParts(items.at(k))
+                                                            : PageTableParts();
+    return {parts.resName, parts.templateNumber};
 }
 
 frmPlay::PageItem frmPlay::preparePage(int k, int delay)

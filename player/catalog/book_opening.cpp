@@ -10,15 +10,13 @@
 #include "platform/wait.h"
 #include "player/book/frm_play.h"
 #include "player/catalog/link_client.h"
+#include "player/catalog/page_command.h"
 #include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
 #include "player/session/play_sound.h"
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
 
-#include <QRegularExpression>
-
-#include <limits>
 #include <optional>
 
 namespace tv {
@@ -27,19 +25,6 @@ namespace {
 
 // The page table's item for either cover.
 constexpr auto kCoverItem = "1:1";
-
-// The book index of a page command: a whole decimal number in 16 bits, nothing else, since it
-// names files and the content list to ask for.
-std::optional<qint16> bookIndexOf(const QString &text)
-{
-    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,5}$"));
-    if (!wholeNumber.match(text).hasMatch())
-        return std::nullopt;
-    const int value = text.toInt();
-    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        return std::nullopt;
-    return static_cast<qint16>(value);
-}
 
 } // namespace
 
@@ -117,7 +102,7 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
             const QString base = resourceBaseName(fields.at(0));
             if (base.isEmpty())
                 return false;
-            List1.append(base + ':' + fields.at(1));
+            List1.append(pageTableItem(base, fields.at(1)));
             List2.append(temp + base + "/1.gif");
             wait::doEvents();
             if (superseded())

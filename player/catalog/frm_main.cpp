@@ -22,10 +22,8 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 
-#include <cmath>
 #include <array>
 #include <functional>
-#include <limits>
 #include <optional>
 
 namespace tv {
@@ -50,20 +48,6 @@ const std::array kCommands{
     CommandEntry{"OperateIsPlay", 1,
                  [](frmMain &w, const QStringList &a) { w.OperateIsPlay(a[0]); }},
 };
-
-// A page command's number converted to a 16-bit integer: rounded half to even, in range;
-// anything else is no number.
-std::optional<qint16> integer16(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    const double rounded = std::nearbyint(value);
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
-        return std::nullopt;
-    return static_cast<qint16>(rounded);
-}
 
 } // namespace
 
@@ -156,8 +140,8 @@ void frmMain::OperateSWF(const QString &i, const QString &index, const QString &
                          const QString &url)
 {
     Q_UNUSED(swfTitle); // not used
-    const std::optional<qint16> position = integer16(i);
-    const std::optional<qint16> listId = integer16(index);
+    const std::optional<qint16> position = commandNumber(i);
+    const std::optional<qint16> listId = commandNumber(index);
     if (!position || !listId)
         return;
     ProgramValues &values = programValues();
@@ -194,7 +178,7 @@ void frmMain::downloadALL()
 
 void frmMain::OperateIsPlay(const QString &bookNum)
 {
-    if (const std::optional<qint16> value = integer16(bookNum))
+    if (const std::optional<qint16> value = commandNumber(bookNum))
         programValues().animationControls = *value;
 }
 

@@ -1,5 +1,10 @@
 #include "player/catalog/page_command.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
 namespace tv {
 
 PageCommand parsePageCommand(const QString &title)
@@ -20,6 +25,29 @@ PageCommand parsePageCommand(const QString &title)
     for (const QString &part : parts)
         command.args.append(part.trimmed().remove(u'\''));
     return command;
+}
+
+std::optional<qint16> bookIndexOf(const QString &text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,5}$"));
+    if (!wholeNumber.match(text).hasMatch())
+        return std::nullopt;
+    const int value = text.toInt();
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(value);
+}
+
+std::optional<qint16> commandNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::nearbyint(value);
+    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return static_cast<qint16>(rounded);
 }
 
 } // namespace tv

@@ -25,4 +25,12 @@ struct PageCommand
 // Reads a page command out of a browser title the way the catalog pages expect.
 PageCommand parsePageCommand(const QString &title);
 
+// The book index an Operate command names: a whole decimal number in 16 bits, nothing else,
+// since it names files and the content list to ask for.
+std::optional<qint16> bookIndexOf(const QString &text);
+
+// A page command's number (OperateSWF, OperateIsPlay) as a 16-bit integer: the trimmed text
+// read as a decimal number, rounded half to even, in range; anything else is no number.
+std::optional<qint16> commandNumber(const QString &text);
+
 } // namespace tv

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QString>
 
 #include <array>
 #include <span>
@@ -88,6 +89,14 @@ inline std::span<const Spot> spots(int templateNumber)
 }
 
 } // namespace detail
+
+// The template a page table item names: "1" to "9" give 1 to 9, any other text 0.
+inline int numberOf(const QString &field)
+{
+    if (field.size() != 1 || field.at(0) < u'1' || field.at(0) > u'9')
+        return 0;
+    return field.at(0).unicode() - u'0';
+}
 
 // The number of hot spots (and narration files) of a template: 3, 5, 3, 3, 2, 5, 1, 2, 2 for
 // templates 1 to 9; 0 for a number outside 1 to 9.

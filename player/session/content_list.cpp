@@ -31,6 +31,17 @@ QString resourceBaseName(const QString &fileName)
     return fileName.section(u'.', 0, 0);
 }
 
+QString pageTableItem(const QString &baseName, const QString &templateField)
+{
+    return baseName + u':' + templateField;
+}
+
+PageTableParts pageTableParts(const QString &item)
+{
+    const QStringList parts = item.trimmed().split(u':');
+    return {parts.value(0), parts.value(1)};
+}
+
 bool isSafeFileName(const QString &name)
 {
     return !name.isEmpty() && name != u'.' && !name.contains(u'/') && !name.contains(u'\\')

@@ -24,6 +24,19 @@ QString entryFileName(const QString &entry);
 // The part of a file name before its first ".".
 QString resourceBaseName(const QString &fileName);
 
+// A page table item (the catalog window's List1) for a content page: the resource's base
+// name, ":", and the entry's page template sub-field.
+QString pageTableItem(const QString &baseName, const QString &templateField);
+
+// The parts the book window reads out of a page table item: the item trimmed and split at
+// ":", part 0 the resource name and part 1 the template number ("" for a part not there).
+struct PageTableParts
+{
+    QString resName;
+    QString templateNumber;
+};
+PageTableParts pageTableParts(const QString &item);
+
 // Whether a file name from a server may be used inside a store folder: not empty, not ".",
 // and without "/", "\", ".." or NUL, so it can never leave its folder.
 bool isSafeFileName(const QString &name);
