@@ -166,6 +166,10 @@ TEST_F(SecretsTest, ControlsNeedTheTokenOfTheStartLine)
 // An unknown id must cost the server the same work as a known one with a wrong password.
 TEST_F(SecretsTest, UnknownIdsAnswerNoFasterThanKnownOnes)
 {
+    // 33 attempts from one address: more than the login limit lets through by default.
+    m_server =
+        std::make_unique<ReferenceServer>(s_data->path(), QStringList{"--login-limit", "100"});
+    ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
     auto timeOf = [&](const QString &id) {
         QElapsedTimer clock;
         clock.start();

@@ -1,6 +1,7 @@
 #include "tests/support/raw_http.h"
 
 #include <QDeadlineTimer>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -11,13 +12,15 @@ constexpr int kTimeoutMs = 30000;
 } // namespace
 
 HttpAnswer sendRaw(const QString &base, const QByteArray &method, const QByteArray &target,
-                   const QByteArray &body)
+                   const QByteArray &body, const QString &fromAddress)
 {
     HttpAnswer answer;
     const QUrl url(base);
     if (!url.isValid() || url.port() <= 0)
         return answer;
     QTcpSocket socket;
+    if (!fromAddress.isEmpty() && !socket.bind(QHostAddress(fromAddress)))
+        return answer;
     socket.connectToHost(url.host(), quint16(url.port()));
     if (!socket.waitForConnected(kTimeoutMs))
         return answer;

@@ -21,8 +21,9 @@ struct HttpAnswer
 
 // Writes "METHOD TARGET HTTP/1.1" with Host, a form Content-Type, Content-Length and
 // Connection: close to the server of base (an "http://host:port/" address), and reads until
-// the server closes.
+// the server closes. fromAddress: the local address to send from (empty: any), for example
+// "127.0.0.2" to be another loopback client.
 HttpAnswer sendRaw(const QString &base, const QByteArray &method, const QByteArray &target,
-                   const QByteArray &body = {});
+                   const QByteArray &body = {}, const QString &fromAddress = {});
 
 } // namespace tv::test

@@ -42,6 +42,7 @@ public:
 
     bool isRunning() const { return m_process.state() == QProcess::Running && !m_client.isEmpty(); }
     QString error() const { return m_error; }
+    qint64 processId() const { return m_process.processId(); }
 
     // Base addresses, each ending with "/".
     QString clientBase() const { return m_client; }

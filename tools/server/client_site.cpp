@@ -19,8 +19,9 @@ bool isDecimal(const QString &text)
 
 } // namespace
 
-ClientSite::ClientSite(const QString &dataDir, std::chrono::seconds loginHold)
-    : m_clientDir(QDir(dataDir).filePath(QStringLiteral("client"))), m_sessions(loginHold)
+ClientSite::ClientSite(const QString &dataDir, std::chrono::seconds loginHold, int loginAttempts)
+    : m_clientDir(QDir(dataDir).filePath(QStringLiteral("client"))), m_sessions(loginHold),
+      m_loginLimiter(loginAttempts)
 {
 }
 
@@ -49,7 +50,9 @@ Answer ClientSite::answer(const Incoming &request)
 Answer ClientSite::login(const Incoming &request)
 {
     const QString id = request.value(QStringLiteral("keynumber")).trimmed();
-    if (!userAccepted(id, request.value(QStringLiteral("pass"))))
+    // Past the limit the answer is that of a wrong password, and no key is derived.
+    if (!m_loginLimiter.admit(id, request.remoteAddress)
+        || !userAccepted(id, request.value(QStringLiteral("pass"))))
         return Answer::text("0");
     const int session = m_sessions.open(id);
     return Answer::text(session > 0 ? QByteArray::number(session) : QByteArray("-2"));

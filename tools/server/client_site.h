@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/server/exchange.h"
+#include "tools/server/login_limiter.h"
 #include "tools/server/sessions.h"
 
 #include <QString>
@@ -15,7 +16,9 @@ namespace tv::server {
 class ClientSite
 {
 public:
-    ClientSite(const QString &dataDir, std::chrono::seconds loginHold);
+    // loginAttempts: login attempts per user id and per client address in each window.
+    ClientSite(const QString &dataDir, std::chrono::seconds loginHold,
+               int loginAttempts = kLoginAttemptsPerWindow);
 
     Answer answer(const Incoming &request);
 
@@ -32,6 +35,7 @@ private:
 
     const QString m_clientDir;
     SessionTable m_sessions;
+    LoginLimiter m_loginLimiter;
 };
 
 } // namespace tv::server

@@ -15,6 +15,7 @@ struct Incoming
     QString rawQuery;   // as received, still encoded
     QUrlQuery query;
     QByteArray body;
+    QString remoteAddress; // the client's address, e.g. "127.0.0.1"
 
     // A query value, percent-decoded.
     QString value(const QString &key) const

@@ -1,5 +1,6 @@
 #include "tools/server/http_service.h"
 
+#include "tools/server/bounded_server.h"
 #include "tools/server/connection.h"
 #include "tools/server/faults.h"
 #include "tools/server/request_log.h"
@@ -23,18 +24,26 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 
-Incoming incomingOf(const httplib::Request &req)
+Incoming incomingOf(const httplib::Request &req, const std::string &body)
 {
     Incoming in;
     in.method = QString::fromStdString(req.method);
+    in.remoteAddress = QString::fromStdString(req.remote_addr);
     in.path = QString::fromStdString(req.path);
     in.normalised = normalisedPath(in.path);
     const size_t mark = req.target.find('?');
     if (mark != std::string::npos)
         in.rawQuery = QString::fromStdString(req.target.substr(mark + 1));
     in.query.setQuery(in.rawQuery);
-    in.body = QByteArray::fromStdString(req.body);
+    in.body = QByteArray::fromStdString(body);
     return in;
+}
+
+void refuseBody(httplib::Response &res)
+{
+    res.status = 413;
+    res.set_content("request body over " + std::to_string(kMaxBodyBytes) + " bytes\n",
+                    "text/plain; charset=utf-8");
 }
 
 bool fromLoopback(const httplib::Request &req)
@@ -116,18 +125,43 @@ QByteArray newControlToken()
 HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog &log,
                          QByteArray controlToken)
     : m_name(std::move(name)), m_site(std::move(site)), m_faults(faults), m_log(log),
-      m_controlToken(std::move(controlToken)), m_server(std::make_unique<httplib::Server>())
+      m_controlToken(std::move(controlToken)), m_server(std::make_unique<BoundedServer>())
 {
     m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
-    // Every path and method comes here (HEAD as GET); the body has been read by then.
+    m_server->set_payload_max_length(kMaxBodyBytes);
+    // Every path and method comes here (HEAD as GET). Bodies are read here, up to their cap,
+    // so one too large is refused before any of it is read or while it is read.
     const std::string any = "[\\s\\S]*";
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) { handle(req, res); };
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        handle(req, req.body, res);
+    };
+    auto bodyHandler = [this](const httplib::Request &req, httplib::Response &res,
+                              const httplib::ContentReader &reader) {
+        if (declaresTooLargeBody(req))
+            return refuseBody(res);
+        std::string body;
+        bool tooLarge = false;
+        const bool complete = reader([&](const char *data, size_t size) {
+            tooLarge = size > kMaxBodyBytes - body.size();
+            if (!tooLarge)
+                body.append(data, size);
+            return !tooLarge;
+        });
+        if (tooLarge)
+            return refuseBody(res);
+        if (!complete) {
+            res.status = 400;
+            res.set_content("incomplete request body\n", "text/plain; charset=utf-8");
+            return;
+        }
+        handle(req, body, res);
+    };
     m_server->Get(any, handler);
-    m_server->Post(any, handler);
-    m_server->Put(any, handler);
-    m_server->Delete(any, handler);
+    m_server->Post(any, bodyHandler);
+    m_server->Put(any, bodyHandler);
+    m_server->Delete(any, bodyHandler);
     m_server->Options(any, handler);
-    m_server->Patch(any, handler);
+    m_server->Patch(any, bodyHandler);
 }
 
 HttpService::~HttpService()
@@ -155,9 +189,10 @@ void HttpService::stop()
         m_thread.join();
 }
 
-void HttpService::handle(const httplib::Request &req, httplib::Response &res)
+void HttpService::handle(const httplib::Request &req, const std::string &body,
+                         httplib::Response &res)
 {
-    const Incoming request = incomingOf(req);
+    const Incoming request = incomingOf(req, body);
     if (control(request, req, res))
         return;
     record(request, req);

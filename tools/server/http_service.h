@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace httplib {
@@ -23,7 +24,8 @@ class RequestLog;
 // A fresh control token: 32 hex digits from the system's random source; empty on failure.
 QByteArray newControlToken();
 
-// One HTTP server (the client or the download server) on its own threads: logs each request,
+// One HTTP server (the client or the download server) on its own threads, reading each request
+// within the caps of bounded_server.h: logs each request,
 // applies injected faults, and writes the answer its site gives. Both servers share one fault
 // table, changed at run time through POST /__control/fault (prefix, rule) and
 // POST /__control/clear from loopback, each form carrying the control token as "token".
@@ -47,7 +49,8 @@ public:
     void stop();
 
 private:
-    void handle(const httplib::Request &req, httplib::Response &res);
+    // body: the request's body, read within its cap.
+    void handle(const httplib::Request &req, const std::string &body, httplib::Response &res);
     bool control(const Incoming &request, const httplib::Request &req, httplib::Response &res);
     void record(const Incoming &request, const httplib::Request &req);
 

@@ -28,6 +28,7 @@ struct Options
     QString logFile;
     QStringList faults; // PREFIX=RULE
     int loginHold = 600;
+    int loginLimit = kLoginAttemptsPerWindow;
 };
 
 int fail(const QString &message)
@@ -47,6 +48,10 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
         {QStringLiteral("log"), QStringLiteral("Append every request to FILE as a JSON line."), QStringLiteral("FILE")},
         {QStringLiteral("fault"), QStringLiteral("Inject a fault for a path prefix."), QStringLiteral("PREFIX=RULE")},
         {QStringLiteral("login-hold"), QStringLiteral("Seconds a login blocks a second one (default 600)."), QStringLiteral("SECONDS")},
+        {QStringLiteral("login-limit"),
+         QStringLiteral("Login attempts a minute per user id and per address (default %1).")
+             .arg(kLoginAttemptsPerWindow),
+         QStringLiteral("N")},
     });
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -69,8 +74,13 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
     };
     if (!number("client-port", 0, &options.clientPort)
         || !number("download-port", 0, &options.downloadPort)
-        || !number("login-hold", 600, &options.loginHold))
+        || !number("login-hold", 600, &options.loginHold)
+        || !number("login-limit", kLoginAttemptsPerWindow, &options.loginLimit))
         return std::nullopt;
+    if (options.loginLimit < 1) {
+        *error = QStringLiteral("--login-limit needs at least 1");
+        return std::nullopt;
+    }
     if (parser.isSet(QStringLiteral("host")))
         options.host = parser.value(QStringLiteral("host"));
     options.logFile = parser.value(QStringLiteral("log"));
@@ -110,7 +120,8 @@ int main(int argc, char **argv)
     if (controlToken.isEmpty())
         return fail(QStringLiteral("no random bytes for the control token"));
 
-    ClientSite clientSite(options->dataDir, std::chrono::seconds(options->loginHold));
+    ClientSite clientSite(options->dataDir, std::chrono::seconds(options->loginHold),
+                          options->loginLimit);
     const DownloadSite downloadSite(options->dataDir);
     HttpService client(QStringLiteral("client"),
                        [&clientSite](const Incoming &r) { return clientSite.answer(r); }, faults,
