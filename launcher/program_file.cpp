@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <optional>
 
 namespace tv::launcher {
 
@@ -18,24 +17,6 @@ namespace {
 
 constexpr QFile::Permissions kProgramPermissions = QFile::ReadOwner | QFile::WriteOwner
     | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-
-// The version of the program file at url, downloaded into folder as program, when its
-// signature file verifies for name and the version is above the installed one's. A version
-// names one build, so the installed version itself is refused as well: it is either the file
-// already there or another build under the same number.
-std::optional<int> acceptedVersion(bkDLControl &control, const QString &url,
-                                   const QString &folder, const QString &program,
-                                   const QString &name, const Store &store,
-                                   const QString &updateKey)
-{
-    const QString signature = download(control, url + QStringLiteral(".sig"), folder);
-    if (signature.isEmpty())
-        return std::nullopt;
-    const auto version = signature::verifiedProgramVersion(name, program, signature, updateKey);
-    if (!version || *version <= store.programVersion(name))
-        return std::nullopt;
-    return version;
-}
 
 } // namespace
 
@@ -55,9 +36,15 @@ bool installProgramFile(bkDLControl &control, const QString &url, const Store &s
     const QString program = download(control, url, staging.path());
     if (program.isEmpty())
         return false;
-    const auto version =
-        acceptedVersion(control, url, staging.path(), program, name, store, updateKey);
-    if (!version || !QFile::setPermissions(program, kProgramPermissions))
+    const QString signature =
+        download(control, url + QStringLiteral(".sig"), staging.path());
+    if (signature.isEmpty())
+        return false;
+    // A version names one build, so the installed version is refused as well: it is either
+    // the file already there or another build under the same number.
+    const auto version = signature::verifiedProgramVersion(name, program, signature, updateKey);
+    if (!version || *version <= store.programVersion(name)
+        || !QFile::setPermissions(program, kProgramPermissions))
         return false;
     // The record goes first: a file is never installed without it, since a record that was not
     // written would let an older build in again. A failed rename leaves the new version
