@@ -1,6 +1,7 @@
 // toviread-player: logs the user in and shows the catalog; started by the launcher with
 // "toviread_client::" + the launcher's folder.
 #include "art/artwork.h"
+#include "platform/flash/flash_scheme.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
 #include "player/catalog/frm_main.h"
@@ -27,6 +28,8 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // The animation window's Flash player is served from a URL scheme of our own.
+    tv::flash::registerFlashScheme();
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
     // The program icon: the windows' icon, which the tray icon shows.

@@ -1,6 +1,7 @@
 #include "platform/flash/ruffle_view.h"
 
 #include "platform/flash/controller_movie.h"
+#include "platform/flash/flash_scheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,9 @@ namespace tv::flash {
 namespace {
 
 constexpr auto kPage = "player.html";
+constexpr auto kPageScript = "player.js";
 constexpr auto kController = "controller.swf";
 constexpr std::size_t kMaxPending = 64;
-
-// Writes a private working file: no sync to disk, it lives only as long as the view.
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-           file.flush();
-}
 
 // A value as a script literal (JSON is valid script).
 QString literal(const QJsonValue &value)
@@ -33,15 +27,33 @@ QString literal(const QJsonValue &value)
         .chopped(1);
 }
 
+QByteArray resource(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
-RuffleView::RuffleView(const QString &ruffleFolder, QWidget *parent) : QWebEngineView(parent)
+RuffleView::RuffleView(const QString &ruffleFolder, QWidget *parent)
+    : QWebEngineView(parent), m_page(std::make_unique<FlashPage>(flashUrl(QString::fromLatin1(kPage)), &m_profile))
 {
+    m_profile.installUrlSchemeHandler(kFlashScheme, &m_files);
+    m_profile.setUrlRequestInterceptor(&m_guard);
+    setPage(m_page.get());
+
     setContextMenuPolicy(Qt::NoContextMenu);
-    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
-    settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    page()->setBackgroundColor(Qt::black);
+    QWebEngineSettings *web = m_page->settings();
+    web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    web->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    web->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    web->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    web->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    web->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    web->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    m_page->setBackgroundColor(Qt::black);
     connect(this, &QWebEngineView::loadFinished, this, &RuffleView::onLoadFinished);
     connect(this, &QWebEngineView::titleChanged, this, &RuffleView::onTitleChanged);
 
@@ -49,31 +61,33 @@ RuffleView::RuffleView(const QString &ruffleFolder, QWidget *parent) : QWebEngin
         m_error = QStringLiteral("no Flash player folder");
         return;
     }
-    if (!m_work.isValid()) {
-        m_error = QStringLiteral("no private folder for the Flash player: %1").arg(m_work.errorString());
-        return;
-    }
-    QFile templ(QStringLiteral(":/flash/ruffle_page.html"));
-    if (!templ.open(QIODevice::ReadOnly)) {
+    const QByteArray pageBytes = resource(QStringLiteral(":/flash/ruffle_page.html"));
+    const QByteArray script = resource(QStringLiteral(":/flash/ruffle_page.js"));
+    if (pageBytes.isEmpty() || script.isEmpty()) {
         m_error = QStringLiteral("the player page is missing from the program");
         return;
     }
-    const QUrl ruffleJs = QUrl::fromLocalFile(QDir(ruffleFolder).filePath(QStringLiteral("ruffle.js")));
-    QByteArray page = templ.readAll();
-    page.replace("@RUFFLE_JS@", ruffleJs.toEncoded());
-    const QString pagePath = QDir(m_work.path()).filePath(QString::fromLatin1(kPage));
-    if (!writeFile(pagePath, page) ||
-        !writeFile(QDir(m_work.path()).filePath(QString::fromLatin1(kController)),
-                   swf::controllerMovie())) {
-        m_error = QStringLiteral("cannot write the player page into %1").arg(m_work.path());
-        return;
-    }
-    QWebEngineView::load(QUrl::fromLocalFile(pagePath));
+    m_files.addBytes(QString::fromLatin1(kPage), pageBytes);
+    m_files.addBytes(QString::fromLatin1(kPageScript), script);
+    m_files.addBytes(QString::fromLatin1(kController), swf::controllerMovie());
+    // Ruffle's script, the chunk it loads and its WebAssembly builds, by the names it asks for.
+    const QDir folder(ruffleFolder);
+    const QStringList ruffleFiles = folder.entryList(
+        {QStringLiteral("ruffle.js"), QStringLiteral("core.ruffle.*.js"), QStringLiteral("*.wasm")}, QDir::Files);
+    for (const QString &name : ruffleFiles)
+        m_files.addFile(name, folder.filePath(name));
+    QWebEngineView::load(flashUrl(QString::fromLatin1(kPage)));
 }
 
-QUrl RuffleView::controllerUrl() const
+RuffleView::~RuffleView()
 {
-    return QUrl::fromLocalFile(QDir(m_work.path()).filePath(QString::fromLatin1(kController)));
+    // The page goes before the profile (members), and the view must not keep pointing at it.
+    setPage(nullptr);
+}
+
+QUrl RuffleView::controllerUrl()
+{
+    return flashUrl(QString::fromLatin1(kController));
 }
 
 void RuffleView::onLoadFinished(bool ok)
@@ -110,17 +124,16 @@ int RuffleView::load(const QByteArray &movie)
     if (!m_error.isEmpty())
         return 0;
     const int id = m_nextId++;
-    // Each movie gets a file of its own: the player may still read the previous one.
-    const QString copy = QDir(m_work.path()).filePath(QStringLiteral("movie-%1.swf").arg(id));
-    if (!writeFile(copy, movie))
-        return 0;
+    // Each movie gets a name of its own: the player may still read the previous one.
+    const QString copy = QStringLiteral("movie-%1.swf").arg(id);
+    m_files.addBytes(copy, movie);
     if (!m_copy.isEmpty())
-        QFile::remove(m_copy);
+        m_files.remove(m_copy);
     m_copy = copy;
     m_current = id;
     m_state = MovieState{};
     m_state.id = id;
-    const QUrl url = QUrl::fromLocalFile(copy);
+    const QUrl url = flashUrl(copy);
     runScript(QStringLiteral("tvLoad(%1, %2);").arg(id).arg(literal(QString::fromUtf8(url.toEncoded()))));
     return id;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/flash/flash_files.h"
+#include "platform/flash/flash_page.h"
+
 #include <QJsonArray>
 #include <QString>
-#include <QTemporaryDir>
 #include <QUrl>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <deque>
+#include <memory>
 
 namespace tv::flash {
 
@@ -24,7 +28,10 @@ struct MovieState
 
 // The web page that runs the Flash player (Ruffle): one long-lived view, one movie at a time,
 // each in a fresh player element, so the player's code is compiled once per view, not once
-// per movie. Owns a private folder for the page, the controller movie and the movie copies.
+// per movie. The view has a profile of its own, off the record (nothing kept on disk), whose
+// only source is the view's scheme (flash_scheme.h): the page, Ruffle's files, the controller
+// and the movie of the moment, from memory or the Ruffle folder. Every other request, every
+// navigation away from the page and every new window is refused.
 class RuffleView : public QWebEngineView
 {
     Q_OBJECT
@@ -32,14 +39,14 @@ public:
     // ruffleFolder holds ruffle.js (see findRuffle); an empty folder gives a view that plays
     // nothing and reports error().
     explicit RuffleView(const QString &ruffleFolder, QWidget *parent = nullptr);
+    ~RuffleView() override;
 
-    // Why the view cannot play anything (no Flash player, no private folder), or empty.
+    // Why the view cannot play anything (no Flash player, no page), or empty.
     QString error() const { return m_error; }
-    QString workFolder() const { return m_work.path(); }
-    QUrl controllerUrl() const;
+    static QUrl controllerUrl();
 
     // Plays movie (the bytes of a SWF file) in a fresh player; the previous movie goes.
-    // Returns its id, or 0 when the view cannot play (error()) or write the movie's copy.
+    // Returns its id, or 0 when the view cannot play (error()).
     int load(const QByteArray &movie);
     // Removes movie id, if it is still the one loaded.
     void unload(int id);
@@ -59,13 +66,17 @@ private:
     void onTitleChanged(const QString &title);
     void runScript(const QString &script);
 
-    QTemporaryDir m_work;
+    // Declared in the order they are needed: the page goes before the profile it uses.
+    QWebEngineProfile m_profile; // no storage name: off the record
+    FlashFiles m_files;
+    FlashRequestGuard m_guard;
+    std::unique_ptr<FlashPage> m_page;
     QString m_error;
     bool m_pageReady = false;
     std::deque<QString> m_pending; // scripts waiting for the page
     int m_nextId = 1;
     int m_current = 0;
-    QString m_copy; // the file of the movie loaded last
+    QString m_copy; // the name the movie loaded last is served under
     MovieState m_state;
 };
 

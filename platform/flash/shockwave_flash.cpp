@@ -53,13 +53,11 @@ void ShockwaveFlash::setMovie(const QString &path)
     const QByteArray bytes =
         m_movie.actionScript3
             ? m_movie.data
-            : swf::movieWithController(m_movie, QString::fromUtf8(m_view->controllerUrl().toEncoded()));
+            : swf::movieWithController(m_movie, QString::fromUtf8(RuffleView::controllerUrl().toEncoded()));
     m_movie.data = QByteArray(); // the header fields are all that is needed from here on
     m_id = m_view->load(bytes);
     if (m_id == 0) {
-        m_readError = m_view->error().isEmpty()
-                          ? QStringLiteral("cannot write the movie's copy into %1").arg(m_view->workFolder())
-                          : m_view->error();
+        m_readError = m_view->error();
         return;
     }
     m_playing = m_wantPlaying;

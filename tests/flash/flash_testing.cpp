@@ -4,6 +4,10 @@
 #include "tests/support/support.h"
 
 #include <QSaveFile>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <optional>
 
 namespace tv::test {
 
@@ -16,6 +20,14 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+QVariant evaluate(QWebEnginePage &page, const QString &script)
+{
+    auto result = std::make_shared<std::optional<QVariant>>();
+    page.runJavaScript(script, [result](const QVariant &value) { *result = value; });
+    (void)QTest::qWaitFor([&] { return result->has_value(); }, 5000);
+    return result->value_or(QVariant());
 }
 
 FlashHost::FlashHost() : m_view(new flash::RuffleView(ruffleFolder(), &m_window))

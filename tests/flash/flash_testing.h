@@ -5,9 +5,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
+
+class QWebEnginePage;
 
 namespace tv::test {
 
@@ -16,6 +19,9 @@ QString ruffleFolder();
 
 // Writes bytes to path; false on failure.
 bool writeBytes(const QString &path, const QByteArray &bytes);
+
+// The value of script run in page (invalid when it gave none within 5 seconds).
+QVariant evaluate(QWebEnginePage &page, const QString &script);
 
 // A shown window with one RuffleView and the Flash control of the moment, as the animation
 // window holds them: each newControl() replaces the previous control.

@@ -1,5 +1,7 @@
 // The main of every test program: a QApplication (widgets, timers, network need one), then
 // GoogleTest. Without a display the offscreen platform stands in.
+#include "platform/flash/flash_scheme.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Custom URL schemes must be known before the application is made.
+    tv::flash::registerFlashScheme();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
