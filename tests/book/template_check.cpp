@@ -30,6 +30,9 @@ QString checkResName(const QString &resName, const QString &base)
 {
     if (!base.contains(resName))
         return QStringLiteral("resource name \"%1\" not from \"%2\"").arg(resName, base);
+    // A base name without ":" and without blanks around it reads back as it was written.
+    if (!base.contains(u':') && base == base.trimmed() && resName != base)
+        return QStringLiteral("resource name \"%1\" read back from \"%2\"").arg(resName, base);
     if (resName.contains(u'/') || resName.contains(u'\\') || resName.contains(QChar(u'\0'))
         || resName.contains(QLatin1String("..")) || resName == QLatin1String("."))
         return QStringLiteral("resource name \"%1\" leaves the folder").arg(resName);

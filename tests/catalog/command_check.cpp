@@ -36,9 +36,12 @@ QString checkIndex(const QString &arg)
     if (const std::optional<qint16> index = bookIndexOf(arg)) {
         if (arg.toInt() != *index)
             return QStringLiteral("book index %1 from \"%2\"").arg(*index).arg(arg);
-        for (const char *cover : {"m.gif", "d.gif"})
-            if (!isSafeFileName(QString::number(*index) + QLatin1String(cover)))
-                return QStringLiteral("cover of book %1").arg(*index);
+        // The covers are asked for by the index as the page wrote it, and kept by its value.
+        for (const char *cover : {"m.gif", "d.gif"}) {
+            if (!isSafeFileName(arg + QLatin1String(cover))
+                || !isSafeFileName(QString::number(*index) + QLatin1String(cover)))
+                return QStringLiteral("cover of book \"%1\"").arg(arg);
+        }
     }
     if (const std::optional<qint16> number = commandNumber(arg)) {
         if (std::abs(arg.trimmed().toDouble() - *number) > 0.5)
