@@ -41,17 +41,20 @@ bool installProgramFile(bkDLControl &control, const QString &url, const Store &s
     if (signature.isEmpty())
         return false;
     // A version names one build, so the installed version is refused as well: it is either
-    // the file already there or another build under the same number.
+    // the file already there or another build under the same number. With the file gone,
+    // that build may come back: nothing older is installed by it.
+    const QString target = folder + '/' + name;
     const auto version = signature::verifiedProgramVersion(name, program, signature, updateKey);
-    if (!version || *version <= store.programVersion(name)
-        || !QFile::setPermissions(program, kProgramPermissions))
+    const int recorded = store.programVersion(name);
+    const bool newer = version
+        && (*version > recorded || (*version == recorded && !QFileInfo::exists(target)));
+    if (!newer || !QFile::setPermissions(program, kProgramPermissions))
         return false;
     // The record goes first: a file is never installed without it, since a record that was not
     // written would let an older build in again. A failed rename leaves the new version
     // recorded, so that build is refused from then on and only a higher one installs.
     if (!store.recordProgramVersion(name, *version))
         return false;
-    const QString target = folder + '/' + name;
     return std::rename(QFile::encodeName(program).constData(),
                        QFile::encodeName(target).constData())
         == 0;

@@ -214,16 +214,20 @@ TEST_F(LauncherStartUp, APlayerReplacesTheInstalledOneOnlyWithAHigherVersion)
         int served;
         bool replaced;
         int recordedAfter;
+        bool present = true; // the installed file is there
     } cases[] = {
         {"an older version", "3\n", 2, false, 3},
         {"the installed version", "3\n", 3, false, 3},
         {"a newer version", "3\n", 4, true, 4},
         {"no record, version 1", {}, 1, true, 1},
         {"a damaged record", "3", 1, true, 1},
+        {"the installed version, its file gone", "3\n", 3, true, 3, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         writeDriveFile("toviread/toviread.dll", installed);
+        if (!c.present)
+            QFile::remove(storeRoot() + "/toviread.dll");
         writeDriveFile("toviread/pass.dll", "#!/bin/sh\n");
         QFile::remove(storeRoot() + "/toviread.dll.version");
         if (!c.record.isEmpty())
