@@ -1,8 +1,6 @@
 // Replays the content lists kept for fuzzing the page table and the page templates.
 #include "tests/book/template_check.h"
-
-#include <QDir>
-#include <QFile>
+#include "tests/support/input_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +8,9 @@ namespace {
 
 TEST(PageTemplateCorpus, EveryListGivesPagesInTheirFolderAndKnownTemplates)
 {
-    const QDir corpus(QStringLiteral(TOVIREAD_TEMPLATE_CORPUS_DIR));
-    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty()) << qPrintable(corpus.path());
-    for (const QString &name : names) {
-        QFile input(corpus.filePath(name));
-        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
-        const QString problem = tv::test::checkPageTable(input.readAll());
-        EXPECT_TRUE(problem.isEmpty()) << qPrintable(name) << ": " << qPrintable(problem);
-    }
+    const QString problem = tv::test::replayCorpus(QStringLiteral(TOVIREAD_TEMPLATE_CORPUS_DIR),
+                                                   tv::test::checkPageTable);
+    EXPECT_TRUE(problem.isEmpty()) << qPrintable(problem);
 }
 
 } // namespace

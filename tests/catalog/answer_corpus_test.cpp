@@ -1,9 +1,7 @@
 // Replays the answers and page titles kept for fuzzing the login answer, the size answer and
 // the catalog pages' commands.
 #include "tests/catalog/command_check.h"
-
-#include <QDir>
-#include <QFile>
+#include "tests/support/input_check.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +9,9 @@ namespace {
 
 TEST(ServerAnswerCorpus, EveryAnswerGivesCleanNumbersAndCommands)
 {
-    const QDir corpus(QStringLiteral(TOVIREAD_ANSWER_CORPUS_DIR));
-    const QStringList names = corpus.entryList(QDir::Files, QDir::Name);
-    ASSERT_FALSE(names.isEmpty()) << qPrintable(corpus.path());
-    for (const QString &name : names) {
-        QFile input(corpus.filePath(name));
-        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
-        const QString problem = tv::test::checkServerAnswer(input.readAll());
-        EXPECT_TRUE(problem.isEmpty()) << qPrintable(name) << ": " << qPrintable(problem);
-    }
+    const QString problem = tv::test::replayCorpus(QStringLiteral(TOVIREAD_ANSWER_CORPUS_DIR),
+                                                   tv::test::checkServerAnswer);
+    EXPECT_TRUE(problem.isEmpty()) << qPrintable(problem);
 }
 
 } // namespace
