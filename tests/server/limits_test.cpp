@@ -179,21 +179,22 @@ TEST_F(LimitsTest, LargeBodiesAreRefusedWithoutBeingBuffered)
     EXPECT_EQ(sendRaw(m_server->downloadBase(), "GET", "/download/common/pass.dll").status, 404);
 }
 
-// A declared length over the cap is answered at once: the body is never waited for.
+// A declared length over the cap is answered at once: the body is never waited for, and a
+// client waiting for "100 Continue" is not told to send it.
 TEST_F(LimitsTest, ADeclaredLengthOverTheCapIsAnsweredBeforeTheBody)
 {
-    const Exchange sent = exchange(m_server->clientBase(),
-                                   "POST /register.jsp HTTP/1.1\r\nHost: x\r\nContent-Length: "
-                                       + QByteArray::number(400 * kMiB) + "\r\n\r\n",
-                                   {}, 0, {});
-    EXPECT_EQ(sent.status, 413);
+    const QByteArray head = "POST /register.jsp HTTP/1.1\r\nHost: x\r\nContent-Length: "
+        + QByteArray::number(400 * kMiB) + "\r\n";
+    for (const QByteArray &expect : {QByteArray(), QByteArray("Expect: 100-continue\r\n")}) {
+        SCOPED_TRACE(expect.constData());
+        EXPECT_EQ(exchange(m_server->clientBase(), head + expect + "\r\n", {}, 0, {}).status, 413);
+    }
     EXPECT_EQ(m_server->requestsFor("/register.jsp"), 0); // refused before the site saw it
 }
 
 // Bodies up to the cap still arrive as sent, with a length or in chunks.
 TEST_F(LimitsTest, BodiesWithinTheCapArrive)
 {
-    const QByteArray page = tv::test::readFile(s_data->path() + "/client/register.html");
     const QByteArray body = "agentType=toviread";
     const Exchange chunked = exchange(m_server->clientBase(),
                                       "POST /register.jsp HTTP/1.1\r\nHost: x\r\n"

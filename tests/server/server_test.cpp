@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 
@@ -428,6 +429,22 @@ TEST_F(ServerTest, ListensOnTheGivenPorts)
     EXPECT_EQ(fixed.clientBase(), QString("http://127.0.0.1:%1/").arg(ports[0]));
     EXPECT_EQ(fixed.downloadBase(), QString("http://127.0.0.1:%1/").arg(ports[1]));
     EXPECT_EQ(send("POST", fixed.clientBase() + "/exit.jsp?userType=0&keynumber=x &pass=y").body, "1");
+}
+
+// A stop signal right after the start line ends the server, however soon it comes. (It used to
+// come, now and then, before the servers listened, and was lost: hence the repetitions.)
+TEST_F(ServerTest, StopsOnASignalRightAfterItsStartLine)
+{
+    for (int i = 0; i < 50; ++i) {
+        SCOPED_TRACE(i);
+        QProcess server;
+        server.start(tv::test::binDir() + "/toviread-server", {"--data", s_data->path()});
+        ASSERT_TRUE(server.waitForReadyRead(20000));
+        ASSERT_TRUE(server.readLine().startsWith("toviread-server client="));
+        server.terminate();
+        ASSERT_TRUE(server.waitForFinished(20000));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    }
 }
 
 TEST_F(ServerTest, NothingIsServedFromOutsideTheDownloadTree)

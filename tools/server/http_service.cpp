@@ -23,6 +23,7 @@ namespace tv::server {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+constexpr std::chrono::seconds kStartWait{5};
 
 Incoming incomingOf(const httplib::Request &req, const std::string &body)
 {
@@ -156,6 +157,14 @@ HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog
         }
         handle(req, body, res);
     };
+    // A client that waits for "100 Continue" before its body learns at once that it is too large.
+    m_server->set_expect_100_continue_handler(
+        [](const httplib::Request &req, httplib::Response &res) {
+            if (!declaresTooLargeBody(req))
+                return 100;
+            refuseBody(res);
+            return res.status;
+        });
     m_server->Get(any, handler);
     m_server->Post(any, bodyHandler);
     m_server->Put(any, bodyHandler);
@@ -180,6 +189,11 @@ int HttpService::bind(const QString &host, int port)
 void HttpService::start()
 {
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() leaves a server alone that has not begun to listen, so a stop signal right after
+    // the start line would hang; start returns once it listens (or listening failed).
+    const auto end = std::chrono::steady_clock::now() + kStartWait;
+    while (!m_server->is_running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void HttpService::stop()
