@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include "platform/number.h"
+#include "platform/private_file.h"
 #include "platform/settings.h"
 
 #include <QDir>
@@ -43,9 +44,10 @@ QString Store::localPath(const QString &windowsPath) const
 bool Store::createFolders() const
 {
     bool ok = true;
-    for (const QString &folder : {root(), res(), sound(), pic(), temp()})
+    for (const QString &folder : {root(), res(), sound(), pic()})
         ok = QDir().mkpath(folder) && ok;
-    return ok;
+    // The unpacked archives are for this user only.
+    return makePrivateFolder(temp()) && ok;
 }
 
 bool Store::scratchHidden() const
@@ -62,7 +64,7 @@ bool Store::scratchHidden() const
 
 bool Store::createScratch() const
 {
-    if (!QDir().mkpath(scratch()))
+    if (!makePrivateFolder(scratch()))
         return false;
     if (scratchHidden())
         return true;

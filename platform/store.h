@@ -26,10 +26,12 @@ public:
     // case) as a local path. A path without the "d:" drive is only given "/" separators.
     QString localPath(const QString &windowsPath) const;
 
-    // Creates each of root, res, sound, pic and temp that is missing; true when all exist.
+    // Creates each of root, res, sound, pic and temp that is missing, temp private (0700,
+    // an existing one narrowed); true when all exist.
     bool createFolders() const;
-    // Creates the scratch folder when missing and marks it hidden by listing its name in
-    // <drive>/.hidden, the file managers' convention. True when it exists afterwards.
+    // Creates the scratch folder when missing, private (0700, an existing one narrowed), and
+    // marks it hidden by listing its name in <drive>/.hidden, the file managers' convention.
+    // True when it exists afterwards and is private.
     bool createScratch() const;
     // True when the scratch folder's name is listed in <drive>/.hidden.
     bool scratchHidden() const;

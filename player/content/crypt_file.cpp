@@ -1,5 +1,6 @@
 #include "player/content/crypt_file.h"
 
+#include "platform/private_file.h"
 #include "platform/settings.h"
 #include "platform/wait.h"
 #include "player/content/key_stream.h"
@@ -18,6 +19,11 @@ namespace {
 
 constexpr qint64 kMaxPlainLength = Q_INT64_C(0x7FFFFFFF); // L below 2^31
 constexpr qint64 kMaxTailLength = 0x7FFF;                 // n + K below 2^15
+
+// A container is made to be served: readable by everyone, writable by its owner. A decoded
+// copy is for its owner alone.
+constexpr QFile::Permissions kContainerPermissions = QFile::ReadOwner | QFile::WriteOwner
+    | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
 
 // Removes leading and trailing blanks (spaces), as the paths are given.
 QString trimBlanks(const QString &path)
@@ -131,7 +137,7 @@ CryptResult decode(const QString &plainPath, const QString &cipherPath)
 
     if (!source.seek(0))
         return CryptResult::ReadFailed;
-    OutputFile out(plainPath);
+    OutputFile out(plainPath, kPrivateFilePermissions);
     if (!out.open())
         return CryptResult::WriteFailed;
     if (const CryptResult copied = copyScrambled(source, out, plainLength, keys);
@@ -161,7 +167,7 @@ CryptResult encode(const QString &plainPath, const QString &cipherPath, const QS
     writeBigEndian(lengthFields, quint64(trailerLength + keyLength), 2);
     writeBigEndian(lengthFields + 2, quint64(plainLength), 4);
 
-    OutputFile out(cipherPath);
+    OutputFile out(cipherPath, kContainerPermissions);
     if (!out.open())
         return CryptResult::WriteFailed;
     if (const CryptResult copied = copyScrambled(source, out, plainLength, keys);

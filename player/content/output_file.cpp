@@ -7,7 +7,10 @@
 
 namespace tv::content {
 
-OutputFile::OutputFile(QString path) : m_path(std::move(path)) {}
+OutputFile::OutputFile(QString path, QFile::Permissions permissions)
+    : m_path(std::move(path)), m_permissions(permissions)
+{
+}
 
 bool OutputFile::open()
 {
@@ -25,9 +28,7 @@ bool OutputFile::write(const char *data, qint64 count)
 
 bool OutputFile::commit()
 {
-    constexpr auto kPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
-        | QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
-    if (!m_file.flush() || !m_file.setPermissions(kPermissions))
+    if (!m_file.flush() || !m_file.setPermissions(m_permissions))
         return false;
     m_file.close();
     std::error_code error;

@@ -12,18 +12,22 @@ namespace tv::content {
 class OutputFile
 {
 public:
-    explicit OutputFile(QString path);
+    // The complete file gets permissions: kPrivateFilePermissions for decoded copies, wider
+    // for containers others serve.
+    OutputFile(QString path, QFile::Permissions permissions);
 
     // Deletes an existing file at path, then creates the temporary file. A read-only file is
     // deleted too (deleting needs no permission on the file itself), and a link is deleted
     // itself, never what it points to.
     bool open();
     bool write(const char *data, qint64 count);
-    // Renames the complete file over path, readable by everyone and writable by its owner.
+    // Gives the complete file its permissions and renames it over path. Until then it is
+    // readable by its owner alone.
     bool commit();
 
 private:
     QString m_path;
+    QFile::Permissions m_permissions;
     QTemporaryFile m_file;
 };
 

@@ -2,6 +2,7 @@
 
 #include "controls/download/bkdlcontrol.h"
 #include "controls/download/fetch_when_missing.h"
+#include "platform/private_file.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "player/session/delete_folder.h"
@@ -24,12 +25,15 @@ void frmStart::load()
 {
     const Store store = Store::current();
     store.createFolders();
-    // An existing scratch folder stays as it is, but not the decoded copies a run that did
+    // An existing scratch folder stays where it is, but not the decoded copies a run that did
     // not end cleanly left in it: no other player runs, so no window of this run uses them.
-    if (QFileInfo::exists(store.scratch()))
+    // It is narrowed to its owner like a new one.
+    if (QFileInfo::exists(store.scratch())) {
         deleteFilesIn(store.scratch());
-    else
+        makePrivateFolder(store.scratch());
+    } else {
         store.createScratch();
+    }
 
     const QString download = Settings::current().downloadServer();
     fetchWhenMissing(*m_download, store.pic() + "/login.jpg",

@@ -239,6 +239,22 @@ TEST(BookWindowTurns, ArchiveInTheStoreIsUnpackedOnTheTurn)
     EXPECT_TRUE(QFileInfo::exists(Store::current().scratch() + "/1.mp3"));
 }
 
+TEST(BookWindowTurns, DecodedCopiesAndTheirFoldersAreForTheirOwnerAlone)
+{
+    BookFixture book({{"arc", 7, 0xff9040c0, TestPage::Archived}});
+    frmPlay &w = book.open();
+    w.Timer3()->stop(); // the turn itself unpacks and decodes the page
+    w.R2L();
+    ASSERT_EQ(w.currentPage(), 1);
+    const Store store = Store::current();
+    const QString copies[] = {store.scratch() + "/1.gif", store.scratch() + "/1.mp3",
+                              store.temp() + "/arc/1.gif", store.temp() + "/arc/1.mp3"};
+    for (const QString &file : copies)
+        EXPECT_EQ(fileMode(file), 0600) << qPrintable(file);
+    for (const QString &folder : {store.scratch(), store.temp(), store.temp() + "/arc"})
+        EXPECT_EQ(fileMode(folder), 0700) << qPrintable(folder);
+}
+
 TEST(BookWindowTurns, ExtractionPassUnpacksWhileTheWindowIsOpen)
 {
     BookFixture book({{"p01", 1, 0xffc03030}, {"later", 2, 0xff40c040, TestPage::Archived}});

@@ -257,6 +257,10 @@ TEST_F(CryptFileTest, RoundTrips)
         EXPECT_EQ(cryptFile(given(c.plain), given(c.cipher), true, kKeyText), CryptResult::Done);
         EXPECT_EQ(cryptFile(given(c.out), given(c.cipher), false), CryptResult::Done);
         EXPECT_EQ(readFile(path(c.out)), plain);
+        // A container is made to be served; a decoded copy is its owner's alone.
+        if (c.cipher != c.out)
+            EXPECT_EQ(tv::test::fileMode(path(c.cipher)), 0644);
+        EXPECT_EQ(tv::test::fileMode(path(c.out)), 0600);
         QStringList expected{c.plain, c.cipher, c.out};
         expected.removeDuplicates();
         expected.sort();

@@ -1,4 +1,5 @@
 #include "platform/store.h"
+#include "tests/support/support.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,35 @@ TEST(Store, CreateFoldersFailsWhenTheDriveIsAFile)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_FALSE(tv::Store(blocker.fileName()).createFolders());
+}
+
+TEST(Store, TempAndScratchAreForTheirOwnerAlone)
+{
+    QTemporaryDir drive;
+    const tv::Store store(drive.path());
+    constexpr auto kShared = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+        | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    // Fresh, and made earlier with wider rights: both end 0700.
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        if (existing) {
+            for (const QString &folder : {store.temp(), store.scratch()})
+                ASSERT_TRUE(QFile::setPermissions(folder, kShared));
+        }
+        EXPECT_TRUE(store.createFolders());
+        EXPECT_TRUE(store.createScratch());
+        EXPECT_EQ(tv::test::fileMode(store.temp()), 0700);
+        EXPECT_EQ(tv::test::fileMode(store.scratch()), 0700);
+    }
+
+    // A link in the scratch folder's place is neither followed nor changed.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), kShared));
+    const tv::Store linked(drive.filePath("linked"));
+    ASSERT_TRUE(QDir().mkpath(linked.drive()));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), linked.scratch()));
+    EXPECT_FALSE(linked.createScratch());
+    EXPECT_EQ(tv::test::fileMode(elsewhere.path()), 0755);
 }
 
 TEST(Store, ScratchIsHiddenOnceAndOtherEntriesStay)

@@ -1,6 +1,7 @@
 #include "platform/store.h"
 #include "player/session/frm_start.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/support.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@ TEST(Start, EmptyDriveGetsTheStoreAndTheLoginFiles)
                                   store.pic(), store.scratch()})
         EXPECT_TRUE(QFileInfo(folder).isDir()) << qPrintable(folder);
     EXPECT_TRUE(store.scratchHidden());
+    EXPECT_EQ(tv::test::fileMode(store.scratch()), 0700);
+    EXPECT_EQ(tv::test::fileMode(store.temp()), 0700);
     EXPECT_GT(QFileInfo(store.pic() + "/login.jpg").size(), 0);
     EXPECT_GT(QFileInfo(store.sound() + "/login.mp3").size(), 0);
 
@@ -40,6 +43,9 @@ TEST(Start, PresentLoginFilesStayAndAnExistingScratchLosesOnlyItsLeftOverFiles)
     const tv::Store store = tv::Store::current();
     ASSERT_TRUE(store.createFolders());
     ASSERT_TRUE(QDir().mkpath(store.scratch()));
+    ASSERT_TRUE(QFile::setPermissions(store.scratch(), QFile::ReadOwner | QFile::WriteOwner
+                                                           | QFile::ExeOwner | QFile::ReadOther
+                                                           | QFile::ExeOther));
     // A decoded cover that a player killed while reading left behind.
     QFile leftover(store.scratch() + "/1m.gif");
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
@@ -57,6 +63,7 @@ TEST(Start, PresentLoginFilesStayAndAnExistingScratchLosesOnlyItsLeftOverFiles)
     EXPECT_FALSE(store.scratchHidden()); // an existing scratch folder is not changed
     EXPECT_TRUE(QFileInfo(store.scratch()).isDir());
     EXPECT_FALSE(QFileInfo::exists(store.scratch() + "/1m.gif")); // but left-over copies go
+    EXPECT_EQ(tv::test::fileMode(store.scratch()), 0700); // and others lose their rights
 }
 
 TEST(Start, LauncherFolderFromTheCommandLine)

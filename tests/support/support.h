@@ -18,6 +18,8 @@ QString artifactsDir(); // build/artifacts: PNG renders and other files for peop
 QByteArray randomBytes(qsizetype size, quint32 seed);
 // The whole content of a file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+// The permission bits of path itself (a link's own), as in "ls -l"; -1 when it is missing.
+int fileMode(const QString &path);
 // A loopback port that nothing listens on.
 quint16 closedPort();
 // Runs pending events until condition holds or ms have passed; whether it holds at the end.

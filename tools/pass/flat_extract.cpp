@@ -1,5 +1,6 @@
 #include "tools/pass/flat_extract.h"
 
+#include "platform/private_mode.h"
 #include "platform/rar/archive.h"
 #include "platform/rar/file_output.h"
 #include "platform/rar/text.h"
@@ -97,7 +98,8 @@ class FileSink final : public rar::Sink
 public:
     FileSink(int folder, const std::string &name, OutputBudget &budget)
         : m_file(::openat(folder, name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          kPrivateFileMode)),
           m_budget(budget)
     {
     }

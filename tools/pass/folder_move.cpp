@@ -1,5 +1,6 @@
 #include "tools/pass/folder_move.h"
 
+#include "platform/private_mode.h"
 #include "tools/pass/descriptor.h"
 
 #include <fcntl.h>
@@ -82,7 +83,7 @@ std::string moveInto(int stagingFd, const fs::path &dest, const std::vector<Stag
     if (std::string problem = destProblem(dest); !problem.empty())
         return problem;
     bool created = false;
-    if (::mkdir(dest.c_str(), 0755) == 0)
+    if (::mkdir(dest.c_str(), kPrivateFolderMode) == 0)
         created = true;
     else if (errno != EEXIST)
         return systemError("cannot create " + dest.string());
