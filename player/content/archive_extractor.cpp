@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTimer>
 
 namespace tv {
@@ -22,6 +23,18 @@ constexpr int kAfterExtractionMs = 50;
 QString ArchiveExtractor::program()
 {
     return Store::current().root() + QStringLiteral("/pass.dll");
+}
+
+void ArchiveExtractor::start(QProcess &process, const QString &program, const QString &archive,
+                             const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPasswordVariable),
+                       Settings::current().archivePassword());
+    process.setProcessEnvironment(environment);
+    // An argument vector, never a command text: no name reaches a shell.
+    process.start(program, {QStringLiteral("e"), QStringLiteral("-O+"), QStringLiteral("-hp"),
+                            archive, folder + '/'});
 }
 
 bool ArchiveExtractor::unRAR(const QString &resName)
@@ -39,13 +52,10 @@ bool ArchiveExtractor::unRAR(const QString &resName)
     if (!QFileInfo::exists(archive))
         return true; // not downloaded yet
 
-    // An argument vector, never a command text: no name reaches a shell.
     QProcess extractor;
     extractor.setStandardOutputFile(QProcess::nullDevice());
     extractor.setStandardErrorFile(QProcess::nullDevice());
-    extractor.start(program(), {QStringLiteral("e"), QStringLiteral("-O+"),
-                                "-hp" + Settings::current().archivePassword(), archive,
-                                folder + '/'});
+    start(extractor, program(), archive, folder);
     if (!extractor.waitForStarted())
         return false;
     // Blocks the thread, as the extraction must be complete before anyone looks for its files.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QProcess;
 class QTimer;
 
 namespace tv {
@@ -38,6 +39,15 @@ public:
 
     // The extractor program: "pass.dll" in the store's root folder.
     static QString program();
+
+    // Where the extractor finds the archive password when its switch is a bare "-hp": the
+    // child's own environment, which only its owner can read, unlike its command line.
+    static constexpr char kPasswordVariable[] = "TOVIREAD_PASS_PASSWORD";
+
+    // Starts program as the extractor of archive into folder: "e -O+ -hp <archive> <folder>/"
+    // with the ArchivePassword setting in kPasswordVariable of the child alone.
+    static void start(QProcess &process, const QString &program, const QString &archive,
+                      const QString &folder);
 
 private:
     int m_timeoutMs;

@@ -33,6 +33,14 @@ bool installScript(const QByteArray &script)
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// A shell script's lines that append each argument as one line, then "--", to record.
+QByteArray recordArguments(const QString &record)
+{
+    const QByteArray file = "'" + QFile::encodeName(record) + "'";
+    return "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> " + file + "\necho -- >> " + file
+        + "\n";
+}
+
 } // namespace
 
 bool installExtractor()
@@ -45,9 +53,14 @@ bool installExtractor()
 bool installArgvRecorder(const QString &record)
 {
     return QDir().mkpath(Store::current().root())
-        && installScript("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '"
-                         + QFile::encodeName(record) + "'\necho -- >> '" + QFile::encodeName(record)
-                         + "'\n");
+        && installScript("#!/bin/sh\n" + recordArguments(record));
+}
+
+bool installRecordingExtractor(const QString &record)
+{
+    return QDir().mkpath(Store::current().root())
+        && installScript("#!/bin/sh\n" + recordArguments(record) + "exec '"
+                         + QFile::encodeName(binDir() + "/toviread-pass") + "' \"$@\"\n");
 }
 
 bool installHangingExtractor()
@@ -156,8 +169,7 @@ bool decodeContainer(const QString &container, const QString &plain)
 bool extractWithPass(const QString &archive, const QString &folder)
 {
     QProcess pass;
-    pass.start(binDir() + "/toviread-pass",
-               {"e", "-O+", "-hp" + Settings::current().archivePassword(), archive, folder + '/'});
+    ArchiveExtractor::start(pass, binDir() + "/toviread-pass", archive, folder);
     return pass.waitForFinished(30000) && pass.exitStatus() == QProcess::NormalExit
         && pass.exitCode() == 0;
 }

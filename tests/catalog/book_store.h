@@ -19,6 +19,9 @@ bool installExtractor();
 // Installs a stand-in extractor that appends each of its arguments as one line, then "--", to
 // record, and does nothing else.
 bool installArgvRecorder(const QString &record);
+// Installs an extractor that records its arguments as installArgvRecorder's does, then runs
+// as the built toviread-pass with the same arguments and environment.
+bool installRecordingExtractor(const QString &record);
 // Installs a stand-in extractor that never ends by itself.
 bool installHangingExtractor();
 // The argument vectors a recorder wrote, one list per run.

@@ -68,10 +68,44 @@ TEST_F(Extractor, RunsTheExtractorAsAnArgumentVectorWithTheExactSwitches)
         const QList<QStringList> runs = recordedRuns(record());
         ASSERT_EQ(runs.size(), 1) << qPrintable(c.resName);
         EXPECT_EQ(runs.first(),
-                  (QStringList{"e", "-O+", "-hp" + tv::Settings::current().archivePassword(),
-                               res(c.resName), temp(c.folder) + '/'}))
+                  (QStringList{"e", "-O+", "-hp", res(c.resName), temp(c.folder) + '/'}))
             << qPrintable(runs.first().join(u'|'));
     }
+}
+
+TEST_F(Extractor, ThePasswordReachesTheExtractorOutsideItsCommandLine)
+{
+    // The real extractor, started through a script that records the command line it is given
+    // (the one /proc/PID/cmdline shows every user) and then runs it with the same arguments.
+    ASSERT_TRUE(installRecordingExtractor(record()));
+    store({"abc.tovi"});
+    const QString password = tv::Settings::current().archivePassword();
+    ASSERT_FALSE(password.isEmpty());
+
+    ArchiveExtractor extractor;
+    EXPECT_TRUE(extractor.unRAR("abc.tovi"));
+    const QList<QStringList> runs = recordedRuns(record());
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.first(), (QStringList{"e", "-O+", "-hp", res("abc.tovi"), temp("abc") + '/'}));
+    for (const QString &argument : runs.first())
+        EXPECT_FALSE(argument.contains(password)) << qPrintable(argument);
+    // The archive's headers are enciphered: it unpacks only with the right password.
+    EXPECT_EQ(filesBelow(temp("abc")), (QStringList{"1.gif", "1.mp3", "2.mp3"}));
+    EXPECT_EQ(readFile(temp("abc/1.mp3")), QByteArray("narration one"));
+    // The variable was the child's alone.
+    EXPECT_FALSE(qEnvironmentVariableIsSet(ArchiveExtractor::kPasswordVariable));
+}
+
+TEST_F(Extractor, UnpackedPagesAreForTheirOwnerAlone)
+{
+    ASSERT_TRUE(installExtractor());
+    store({"abc.tovi"});
+    ArchiveExtractor extractor;
+    EXPECT_TRUE(extractor.unRAR("abc.tovi"));
+    EXPECT_EQ(fileMode(Store::current().temp()), 0700);
+    EXPECT_EQ(fileMode(temp("abc")), 0700);
+    for (const QString &name : filesBelow(temp("abc")))
+        EXPECT_EQ(fileMode(temp("abc/" + name)), 0600) << qPrintable(name);
 }
 
 TEST_F(Extractor, UnpacksOnceAndOnlyWhatWasDownloaded)

@@ -3,6 +3,8 @@
 #include "tests/support/support.h"
 
 #include "platform/store.h"
+#include "player/content/archive_extractor.h"
+#include "tests/mixer/scoped_variable.h"
 #include "tools/pass/command_line.h"
 #include "tools/pass/flat_extract.h"
 
@@ -70,6 +72,26 @@ TEST(PassCommandLine, AcceptsThePlayersForms)
         EXPECT_FALSE(pass::parseCommandLine(args)) << qPrintable(args.join(' '));
 }
 
+TEST(PassCommandLine, ABareHpTakesThePasswordFromTheEnvironment)
+{
+    const ScopedVariable variable(ArchiveExtractor::kPasswordVariable, "from-env");
+    const struct
+    {
+        QStringList args;
+        QString password;
+    } cases[] = {
+        {{"e", "-O+", "-hp", "/a.rar", "/d"}, "from-env"},
+        {{"e -O+ -hp /a.rar /d"}, "from-env"},
+        // A password on the command line, as people type it, still wins.
+        {{"e", "-O+", "-hppw", "/a.rar", "/d"}, "pw"},
+    };
+    for (const auto &c : cases) {
+        const auto line = pass::parseCommandLine(c.args);
+        ASSERT_TRUE(line) << qPrintable(c.args.join(' '));
+        EXPECT_EQ(line->password, c.password) << qPrintable(c.args.join(' '));
+    }
+}
+
 TEST(PassFlatName, KeepsTheLastComponentWhenItIsSafe)
 {
     const std::pair<std::string, std::string> cases[] = {
@@ -102,6 +124,25 @@ TEST(Pass, PlayerPathsOnDriveDAreMappedIntoTheStore)
     EXPECT_NE(wrong.exitCode, 0);
     EXPECT_EQ(wrong.stderrText.count('\n'), 1) << qPrintable(wrong.stderrText);
     EXPECT_FALSE(QFileInfo::exists(drive.path() + "/toviread/temp/xyz"));
+}
+
+TEST(Pass, UnpacksWithThePasswordFromTheEnvironmentIntoAPrivateFolder)
+{
+    TV_REQUIRE_FIXTURES("rar/rar5-hpsw.rar");
+    QTemporaryDir root;
+    const QString dest = root.path() + "/abc";
+    const PassRun run = runPass(fixture("rar5-hpsw.rar"), dest + "/", "",
+                                {QString::fromLatin1(ArchiveExtractor::kPasswordVariable)
+                                 + "=password"});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
+    const QMap<QString, FileFacts> files = folderFacts(dest);
+    ASSERT_FALSE(files.isEmpty());
+    // Unpacked pages are for their owner alone.
+    EXPECT_EQ(fileMode(dest), 0700);
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it.value().size >= 0)
+            EXPECT_EQ(fileMode(dest + "/" + it.key()), 0600) << qPrintable(it.key());
+    }
 }
 
 TEST(Pass, LinkEntriesWriteNothingOutsideDest)

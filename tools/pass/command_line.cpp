@@ -1,6 +1,7 @@
 #include "tools/pass/command_line.h"
 
 #include "platform/store.h"
+#include "player/content/archive_extractor.h"
 
 #include <QRegularExpression>
 
@@ -65,6 +66,9 @@ std::optional<CommandLine> parseCommandLine(QStringList args)
         return std::nullopt;
     CommandLine line;
     line.password = args[2].mid(3);
+    // A bare "-hp": the password is in the environment, where no other user can read it.
+    if (line.password.isEmpty())
+        line.password = qEnvironmentVariable(ArchiveExtractor::kPasswordVariable);
     line.archive = localPath(args[3]);
     line.dest = localPath(args[4]);
     if (line.archive.isEmpty() || line.dest.isEmpty())

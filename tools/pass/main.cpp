@@ -1,5 +1,6 @@
 // toviread-pass: the extractor the player runs as "pass.dll":
 //   toviread-pass e -O+ -hp<password> "<archive>"  "<dest>\"
+// or with a bare "-hp" and the password in TOVIREAD_PASS_PASSWORD, as the player runs it.
 // Exit 0 when every file was extracted; otherwise non-zero and one line on stderr.
 #include "tools/pass/command_line.h"
 #include "tools/pass/flat_extract.h"
@@ -17,7 +18,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const auto line = tv::pass::parseCommandLine(app.arguments().mid(1));
     if (!line) {
-        std::fputs("usage: toviread-pass e -O+ -hp<password> <archive> <dest>\\\n", stderr);
+        std::fputs("usage: toviread-pass e -O+ -hp[<password>] <archive> <dest>\\\n"
+                   "a bare -hp reads the password from TOVIREAD_PASS_PASSWORD\n",
+                   stderr);
         return 2;
     }
     const tv::pass::ExtractResult result = tv::pass::extractFlat(
