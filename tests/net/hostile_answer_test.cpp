@@ -147,7 +147,8 @@ TEST(HostileAnswers, ASilentTransferEndsAfterItsIdleTime)
 TEST(HostileAnswers, ATransferEndsWhenABodyOfUnannouncedLengthPassesTheLengthCap)
 {
     // Trickles without end, each piece well within the idle time-out. An announced length is
-    // its own cap: a longer announced body is delivered whole.
+    // its own cap: a longer announced body is delivered whole, and bytes sent beyond it are
+    // never read.
     constexpr qint64 kCap = 64 * 1024;
     const QByteArray piece(1024, 'x');
     const QByteArray announced(100 * 1024, 'y');
@@ -162,6 +163,11 @@ TEST(HostileAnswers, ATransferEndsWhenABodyOfUnannouncedLengthPassesTheLengthCap
         {"announced beyond the cap",
          {{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced.size())
            + "\r\n\r\n" + announced}},
+         true},
+        {"more sent than announced",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced.size())
+           + "\r\n\r\n" + announced},
+          {piece, -1, 5}},
          true},
     };
     for (const auto &c : cases) {
