@@ -4,6 +4,7 @@
 // the player and of its web engine processes with the window open; the last line reads
 //   swf: ratio=<median ms / 300> (target <= 1.0)
 #include "platform/flash/demo_movie.h"
+#include "platform/flash/flash_scheme.h"
 #include "platform/flash/shockwave_flash.h"
 #include "platform/store.h"
 #include "platform/wait.h"
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    tv::flash::registerFlashScheme();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
