@@ -9,6 +9,7 @@
 #include "player/catalog/frm_main.h"
 #include "player/session/navigate_post.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/qt_printing.h"
 #include "tests/support/support.h"
 
 #include <QTest>
@@ -123,13 +124,13 @@ style="position:fixed;left:0;top:0;width:100vw;height:100vh;display:block">out</
             .toUtf8()));
     tv::frmWeb web;
     tv::WebBrowser &browser = *web.WebBrowser1();
-    QList<QUrl> opened;
-    browser.setOutsideOpener([&](const QUrl &url) { opened.append(url); });
+    QStringList opened;
+    browser.setOutsideOpener([&](const QUrl &url) { opened.append(url.toString()); });
     web.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&web));
     const QString notice = env.server()->clientBase() + "notice_content.jsp";
     loadAndWait(browser, [&] { browser.navigate(notice); });
-    ASSERT_EQ(browser.url(), QUrl(notice));
+    ASSERT_EQ(browser.url().toString(), notice);
 
     // Script navigations, clicks and windows go nowhere.
     const QString target = "'" + foreignPage(env) + "'";
@@ -138,7 +139,7 @@ style="position:fixed;left:0;top:0;width:100vw;height:100vh;display:block">out</
           "window.open(" + target + ")", "location.href = 'file:///etc/passwd'"}) {
         evaluate(browser, script);
         QTest::qWait(500);
-        EXPECT_EQ(browser.url(), QUrl(notice)) << qPrintable(script);
+        EXPECT_EQ(browser.url().toString(), notice) << qPrintable(script);
     }
     EXPECT_TRUE(opened.isEmpty());
 
@@ -147,8 +148,8 @@ style="position:fixed;left:0;top:0;width:100vw;height:100vh;display:block">out</
     ASSERT_NE(surface, nullptr);
     QTest::mouseClick(surface, Qt::LeftButton, {}, surface->rect().center());
     ASSERT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
-    EXPECT_EQ(opened, QList<QUrl>{QUrl(foreignPage(env))});
-    EXPECT_EQ(browser.url(), QUrl(notice));
+    EXPECT_EQ(opened, QStringList{foreignPage(env)});
+    EXPECT_EQ(browser.url().toString(), notice);
 
     // A redirect of the service's own page to the other origin is not followed either.
     ASSERT_TRUE(env.server()->setFault("notice_content.jsp", "redirect:" + foreignPage(env)));
