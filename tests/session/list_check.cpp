@@ -82,7 +82,13 @@ bool staysInFolder(const QString &name)
 
 QString checkLists(const QByteArray &answer)
 {
-    for (const QString &text : {QString::fromUtf8(answer), ansi::toUnicode(answer)}) {
+    // Code page 936 takes one or two bytes a character; an invalid byte becomes one U+FFFD.
+    const QString ansiText = ansi::toUnicode(answer);
+    if (ansiText.size() > answer.size())
+        return QStringLiteral("%1 characters from %2 bytes")
+            .arg(ansiText.size())
+            .arg(answer.size());
+    for (const QString &text : {QString::fromUtf8(answer), ansiText}) {
         for (auto check : {checkContentList, checkCoverList, checkAnimationList})
             if (const QString problem = check(text); !problem.isEmpty())
                 return problem;
