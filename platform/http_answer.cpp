@@ -7,9 +7,6 @@ namespace tv {
 
 namespace {
 
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;  // status line and headers, and the trailers
-constexpr qsizetype kMaxLineBytes = 8 * 1024;   // one header or trailer line
-constexpr qsizetype kMaxChunkLineBytes = 1024;  // a chunk's size line with its extensions
 constexpr qsizetype kMaxChunkDigits = 10;       // chunk sizes below 1 TiB; beyond is absurd
 constexpr qsizetype kMaxLengthDigits = 18;      // Content-Length values that fit in qint64
 constexpr int kMaxInterimAnswers = 8;           // 1xx answers skipped before the final one
@@ -68,8 +65,8 @@ std::optional<qint64> announcedLength(const HttpHeaders &headers, bool *valid)
 
 } // namespace
 
-HttpAnswerReader::HttpAnswerReader(bool headRequest, qint64 maxBody)
-    : m_headRequest(headRequest), m_maxBody(maxBody)
+HttpAnswerReader::HttpAnswerReader(bool headRequest, const HttpAnswerLimits &limits)
+    : m_headRequest(headRequest), m_limits(limits)
 {
 }
 
@@ -99,9 +96,10 @@ bool HttpAnswerReader::parseHead()
         while (headEnd < 0) {
             const qsizetype eol = m_buffer.indexOf('\n', scanned);
             const qsizetype length = (eol < 0 ? m_buffer.size() : eol) - scanned;
-            if (length > kMaxLineBytes)
+            if (length > m_limits.maxLine)
                 return fail(QStringLiteral("answer header line too long"));
-            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes)
+            const qsizetype headBytes = m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1);
+            if (headBytes > m_limits.maxHead)
                 return fail(QStringLiteral("answer head too large"));
             if (eol < 0)
                 return false;
@@ -161,7 +159,8 @@ bool HttpAnswerReader::bodyExpected() const
 
 bool HttpAnswerReader::announcedBeyondCap() const
 {
-    return m_maxBody >= 0 && m_contentLength && *m_contentLength > m_maxBody && bodyExpected();
+    return m_limits.maxBody >= 0 && m_contentLength && *m_contentLength > m_limits.maxBody
+        && bodyExpected();
 }
 
 qint64 HttpAnswerReader::bodyWanted() const
@@ -195,7 +194,7 @@ QString HttpAnswerReader::errorAtClose() const
 bool HttpAnswerReader::takeBody(qint64 bytes)
 {
     m_bodyReceived += bytes;
-    if (m_maxBody >= 0 && m_bodyReceived > m_maxBody)
+    if (m_limits.maxBody >= 0 && m_bodyReceived > m_limits.maxBody)
         return fail(QStringLiteral("answer too large"));
     if (bytes == m_buffer.size() && m_body.isEmpty())
         m_body = std::exchange(m_buffer, QByteArray());
@@ -232,9 +231,11 @@ bool HttpAnswerReader::parseChunks()
             if (m_chunkLeft == 0)
                 return true;
             const qsizetype eol = m_buffer.indexOf('\n');
-            if ((eol < 0 ? m_buffer.size() : eol) > kMaxLineBytes)
+            if ((eol < 0 ? m_buffer.size() : eol) > m_limits.maxLine)
                 return fail(QStringLiteral("answer trailer line too long"));
-            if (m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1) > kMaxHeadBytes)
+            const qsizetype trailerBytes =
+                m_droppedLineBytes + (eol < 0 ? m_buffer.size() : eol + 1);
+            if (trailerBytes > m_limits.maxHead)
                 return fail(QStringLiteral("answer trailers too large"));
             if (eol < 0)
                 return true;
@@ -257,7 +258,7 @@ bool HttpAnswerReader::parseChunks()
         }
         if (m_chunkLeft < 0) {
             const qsizetype eol = m_buffer.indexOf('\n');
-            if ((eol < 0 ? m_buffer.size() : eol) > kMaxChunkLineBytes)
+            if ((eol < 0 ? m_buffer.size() : eol) > m_limits.maxChunkLine)
                 return fail(QStringLiteral("chunk size line too long"));
             if (eol < 0)
                 return true;

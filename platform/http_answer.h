@@ -11,6 +11,15 @@ namespace tv {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// The caps of an answer's parts.
+struct HttpAnswerLimits
+{
+    qsizetype maxHead = 64 * 1024; // status line and headers, and the trailers
+    qsizetype maxLine = 8 * 1024;  // one header or trailer line
+    qsizetype maxChunkLine = 1024; // a chunk's size line with its extensions
+    qint64 maxBody = -1;           // body bytes at most; -1: no cap
+};
+
 // Reads one HTTP/1.1 answer out of the bytes of its connection as they arrive, in pieces of
 // any size: the status line and headers (interim 1xx answers skipped), then a body framed by
 // Content-Length, by chunks or by the end of the connection. Knows nothing of sockets or
@@ -19,9 +28,10 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 class HttpAnswerReader
 {
 public:
-    // headRequest: the answer to a HEAD request, which has no body. maxBody: body bytes at
-    // most; -1 for no cap.
-    explicit HttpAnswerReader(bool headRequest = false, qint64 maxBody = -1);
+    // headRequest: the answer to a HEAD request, which has no body.
+    explicit HttpAnswerReader(bool headRequest = false, const HttpAnswerLimits &limits = {});
+
+    const HttpAnswerLimits &limits() const { return m_limits; }
 
     // Appends bytes received; parseHead and parseBody read them.
     void append(const QByteArray &bytes);
@@ -67,7 +77,7 @@ private:
     bool fail(const QString &error);
 
     bool m_headRequest = false;
-    qint64 m_maxBody = -1;
+    HttpAnswerLimits m_limits;
     QByteArray m_buffer; // raw bytes not yet parsed
     QByteArray m_body;   // decoded body bytes not yet taken
     bool m_headersDone = false;

@@ -67,7 +67,7 @@ void HttpExchange::start()
     connect(socket, &QIODevice::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
-    m_answer = HttpAnswerReader(m_request.method == "HEAD", m_limits.maxBody);
+    m_answer = HttpAnswerReader(m_request.method == "HEAD", {.maxBody = m_limits.maxBody});
 
     if (m_limits.connectMs > 0)
         m_timer.start(m_limits.connectMs);

@@ -14,22 +14,46 @@ struct Outcome
     QString error; // the reader's failure, or the one the close made
     HttpAnswerReader reader;
     QByteArray body;
+    QString overBuffered; // set when the reader held more raw bytes than its caps allow
 };
+
+// Caps small enough for the fuzzer's inputs to reach every one of them.
+HttpAnswerLimits smallLimits(qint64 maxBody)
+{
+    return {.maxHead = 512, .maxLine = 128, .maxChunkLine = 32, .maxBody = maxBody};
+}
+
+// Raw bytes a reader may hold after a read without failure: a head not yet complete, a line
+// of a chunked body, nothing of a body taken as it comes.
+bool withinCaps(const HttpAnswerReader &reader)
+{
+    const HttpAnswerLimits &limits = reader.limits();
+    if (!reader.error().isEmpty() || reader.isComplete())
+        return true;
+    if (!reader.headersDone())
+        return reader.buffered() <= limits.maxHead;
+    if (reader.chunked())
+        return reader.buffered() <= std::max({limits.maxLine, limits.maxChunkLine, qsizetype(2)});
+    return reader.buffered() == 0;
+}
 
 // Feeds answer in pieces of at most piece bytes (0: whole), reading after each as the
 // exchange does, then closes the connection.
-Outcome read(const QByteArray &answer, qsizetype piece, bool headRequest, qint64 maxBody)
+Outcome read(const QByteArray &answer, qsizetype piece, bool headRequest,
+             const HttpAnswerLimits &limits = {})
 {
-    Outcome outcome{{}, HttpAnswerReader(headRequest, maxBody), {}};
+    Outcome outcome{{}, HttpAnswerReader(headRequest, limits), {}, {}};
     HttpAnswerReader &reader = outcome.reader;
     const qsizetype step = piece > 0 ? piece : std::max<qsizetype>(answer.size(), 1);
     for (qsizetype at = 0; at < answer.size() && !reader.isComplete(); at += step) {
         reader.append(answer.mid(at, step));
-        if (!reader.headersDone() && !reader.parseHead())
-            continue;
-        if (!reader.parseBody())
+        const bool headRead = reader.headersDone() || reader.parseHead();
+        if (headRead && reader.parseBody())
+            outcome.body += reader.takeBody();
+        if (outcome.overBuffered.isEmpty() && !withinCaps(reader))
+            outcome.overBuffered = QStringLiteral("%1 raw bytes held").arg(reader.buffered());
+        if (!reader.error().isEmpty())
             break;
-        outcome.body += reader.takeBody();
     }
     outcome.error = reader.error().isEmpty() && !reader.isComplete() ? reader.errorAtClose()
                                                                        : reader.error();
@@ -51,9 +75,10 @@ QString checkHeaders(const HttpAnswerReader &reader)
     return {};
 }
 
-QString checkBody(const Outcome &outcome, const QByteArray &answer, qint64 maxBody)
+QString checkBody(const Outcome &outcome, const QByteArray &answer)
 {
     const HttpAnswerReader &reader = outcome.reader;
+    const qint64 maxBody = reader.limits().maxBody;
     // After a failure the bytes that broke a cap are counted, not taken.
     if (reader.error().isEmpty() && outcome.body.size() != reader.bodyReceived())
         return QStringLiteral("%1 body bytes taken, %2 counted")
@@ -93,20 +118,25 @@ QString checkAnswer(const QByteArray &answer)
     // Pieces from 1 to 16 bytes, chosen by the answer itself so the fuzzer steers them.
     const qsizetype piece = answer.isEmpty() ? 1 : 1 + quint8(answer.back()) % 16;
     const qint64 cap = answer.size() / 3;
-    const Outcome whole = read(answer, 0, false, -1);
-    const Outcome pieces = read(answer, piece, false, -1);
-    const Outcome capped = read(answer, piece, false, cap);
-    const Outcome head = read(answer, 0, true, -1);
+    const Outcome whole = read(answer, 0, false);
+    const Outcome pieces = read(answer, piece, false);
+    const Outcome smallWhole = read(answer, 0, false, smallLimits(cap));
+    const Outcome smallPieces = read(answer, piece, false, smallLimits(cap));
+    const Outcome head = read(answer, 0, true);
 
-    if (!sameAnswer(whole, pieces))
-        return QStringLiteral("whole: \"%1\", in pieces of %2: \"%3\"")
-            .arg(whole.error).arg(piece).arg(pieces.error);
-    for (const auto &[outcome, maxBody] : {std::pair{&whole, qint64(-1)}, {&capped, cap}}) {
+    for (const auto &[a, b] : {std::pair{&whole, &pieces}, {&smallWhole, &smallPieces}}) {
+        if (!sameAnswer(*a, *b))
+            return QStringLiteral("whole: \"%1\", in pieces of %2: \"%3\"")
+                .arg(a->error).arg(piece).arg(b->error);
+    }
+    for (const Outcome *outcome : {&whole, &pieces, &smallWhole, &smallPieces, &head}) {
+        if (!outcome->overBuffered.isEmpty())
+            return outcome->overBuffered;
         if (!outcome->reader.headersDone())
             continue;
         if (const QString problem = checkHeaders(outcome->reader); !problem.isEmpty())
             return problem;
-        if (const QString problem = checkBody(*outcome, answer, maxBody); !problem.isEmpty())
+        if (const QString problem = checkBody(*outcome, answer); !problem.isEmpty())
             return problem;
     }
     if (head.reader.headersDone() && (!head.reader.isComplete() || !head.body.isEmpty()))
