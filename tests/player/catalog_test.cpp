@@ -237,7 +237,7 @@ TEST(WebWindow, ShowsModallyAndClosesWithItsButton)
 {
     PlayerEnvironment env(false);
     tv::frmWeb web;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(300, &web, [&] {
         EXPECT_TRUE(web.isVisible());
         EXPECT_TRUE(web.isModal());
         QTest::mouseClick(web.findChild<tv::controls::ImageControl *>(), Qt::LeftButton);
