@@ -1,8 +1,8 @@
 // What one client can make the reference servers spend: bodies and request heads past their
 // caps are refused without being buffered, and login attempts are limited per user id and per
 // client address.
+#include "tests/server/server_fixture.h"
 #include "tests/support/raw_http.h"
-#include "tests/support/reference_server.h"
 #include "tests/support/support.h"
 #include "tools/server/login_limiter.h"
 #include "tools/server/users.h"
@@ -120,27 +120,7 @@ QByteArray chunk(const QByteArray &data)
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
 
-class LimitsTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        s_data = std::make_unique<DataFolder>();
-        ASSERT_TRUE(s_data->error().isEmpty()) << qPrintable(s_data->error());
-    }
-    static void TearDownTestSuite() { s_data.reset(); }
-
-    void SetUp() override
-    {
-        m_server = std::make_unique<ReferenceServer>(s_data->path());
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
-    }
-
-    static std::unique_ptr<DataFolder> s_data;
-    std::unique_ptr<ReferenceServer> m_server;
-};
-
-std::unique_ptr<DataFolder> LimitsTest::s_data;
+using LimitsTest = tv::test::ServerFixture;
 
 // 16 MiB sent to either server, with a declared length or in chunks: refused with 413 once the
 // cap is passed, and the server's peak memory hardly moves.

@@ -1,7 +1,7 @@
 // What the reference server must not give away: passwords in its request log, its fault
 // controls to any local page, and which user ids exist through its answer times.
 #include "tests/server/http_exchange.h"
-#include "tests/support/reference_server.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
 #include <QDeadlineTimer>
@@ -20,26 +20,12 @@
 
 namespace {
 
-using tv::test::DataFolder;
 using tv::test::ReferenceServer;
 using tv::test::sendRaw;
 
-class SecretsTest : public ::testing::Test
+class SecretsTest : public tv::test::ServerFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_data = std::make_unique<DataFolder>();
-        ASSERT_TRUE(s_data->error().isEmpty()) << qPrintable(s_data->error());
-    }
-    static void TearDownTestSuite() { s_data.reset(); }
-
-    void SetUp() override
-    {
-        m_server = std::make_unique<ReferenceServer>(s_data->path());
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
-    }
-
     // The login as the player sends it; the server's answer.
     QByteArray login(const QString &id, const QString &password) const
     {
@@ -48,12 +34,7 @@ protected:
                            + "&pass=" + QUrl::toPercentEncoding(password) + "&clientType=0")
             .body;
     }
-
-    static std::unique_ptr<DataFolder> s_data;
-    std::unique_ptr<ReferenceServer> m_server;
 };
-
-std::unique_ptr<DataFolder> SecretsTest::s_data;
 
 // Sends request bytes as they stand and waits for the server to close.
 void sendBytes(const QString &base, const QByteArray &request)

@@ -1,7 +1,7 @@
 // The reference servers as clients see them: every endpoint, the request log, login sessions,
 // injected faults, and that files never come from outside the data folder.
 #include "tests/server/http_exchange.h"
-#include "tests/support/reference_server.h"
+#include "tests/server/server_fixture.h"
 #include "tests/support/support.h"
 
 #include <QDir>
@@ -28,13 +28,12 @@ using tv::test::send;
 using tv::test::sendRaw;
 
 // The demo data plus the lists and files the tests ask for; made once for all tests.
-class ServerTest : public ::testing::Test
+class ServerTest : public tv::test::ServerFixture
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_data = std::make_unique<DataFolder>();
-        ASSERT_TRUE(s_data->error().isEmpty()) << qPrintable(s_data->error());
+        ServerFixture::SetUpTestSuite();
         const std::pair<const char *, QByteArray> files[] = {
             {"client/content/7.txt", "p01.tovi||3||x;\r\np02.tovi||1||y;\r\n"},
             {"client/content/all.txt", "a01.tovi||3||x;a02.tovi||1||y;"},
@@ -50,15 +49,6 @@ protected:
         for (const auto &[path, content] : files)
             ASSERT_TRUE(s_data->write(QLatin1String(path), content)) << path;
     }
-    static void TearDownTestSuite() { s_data.reset(); }
-
-    void SetUp() override
-    {
-        m_server = std::make_unique<ReferenceServer>(s_data->path(), extraArgs());
-        ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
-    }
-
-    virtual QStringList extraArgs() const { return {}; }
 
     QString dataFile(const QString &relative) const { return QDir(s_data->path()).filePath(relative); }
     QString client(const QString &path) const { return m_server->clientBase() + path; }
@@ -70,12 +60,7 @@ protected:
                                    + "&clientType=0"))
             .body;
     }
-
-    static std::unique_ptr<DataFolder> s_data;
-    std::unique_ptr<ReferenceServer> m_server;
 };
-
-std::unique_ptr<DataFolder> ServerTest::s_data;
 
 TEST_F(ServerTest, EveryEndpointAnswersAndIsLogged)
 {
