@@ -90,6 +90,7 @@ Settings Settings::load(const QString &launcherDir)
         readKey(ini, "ArchivePassword", "TOVIREAD_ARCHIVE_PASSWORD", builtInArchivePassword());
     s.m_keyText = readKey(ini, "KeyText", "TOVIREAD_KEY_TEXT", builtInKeyText());
     s.m_updateKey = readKey(ini, "UpdateKey", "TOVIREAD_UPDATE_KEY", {}).trimmed();
+    s.m_caFile = readKey(ini, "CaFile", "TOVIREAD_CA_FILE", {}).trimmed();
     s.m_maxDownloadBytes =
         byteCount(readKey(ini, "MaxDownloadBytes", "TOVIREAD_MAX_DOWNLOAD_BYTES", {}),
                   kDefaultMaxDownloadBytes);

@@ -27,6 +27,8 @@ public:
     QString keyText() const { return m_keyText; }
     QString updateKey() const { return m_updateKey; }          // hex Ed25519 public key or empty
     QString configFile() const { return m_configFile; }        // the INI file read, or empty
+    // A PEM file of certificate authorities trusted besides the system's; empty: none.
+    QString caFile() const { return m_caFile; }
     // The longest body a download of unannounced length may have, in bytes.
     qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
 
@@ -43,6 +45,7 @@ private:
     QString m_keyText;
     QString m_updateKey;
     QString m_configFile;
+    QString m_caFile;
     qint64 m_maxDownloadBytes = kDefaultMaxDownloadBytes;
 };
 

@@ -47,7 +47,7 @@ private:
 constexpr const char *kAllVariables[] = {
     "TOVIREAD_CONFIG",           "TOVIREAD_CLIENT_SERVER", "TOVIREAD_DOWNLOAD_SERVER",
     "TOVIREAD_DRIVE",            "TOVIREAD_ARCHIVE_PASSWORD", "TOVIREAD_KEY_TEXT",
-    "TOVIREAD_UPDATE_KEY",       "TOVIREAD_MAX_DOWNLOAD_BYTES",
+    "TOVIREAD_UPDATE_KEY",       "TOVIREAD_MAX_DOWNLOAD_BYTES", "TOVIREAD_CA_FILE",
 };
 
 class SettingsTest : public ::testing::Test
@@ -80,6 +80,7 @@ TEST_F(SettingsTest, DefaultsWithoutAnyFile)
     EXPECT_EQ(s.keyText(), "marblecanyons640517");
     EXPECT_TRUE(s.updateKey().isEmpty());
     EXPECT_TRUE(s.configFile().isEmpty());
+    EXPECT_TRUE(s.caFile().isEmpty());
     EXPECT_EQ(s.maxDownloadBytes(), Q_INT64_C(1073741824));
 }
 
@@ -88,7 +89,8 @@ TEST_F(SettingsTest, FileBesideLauncherIsReadAndEnvironmentWins)
     QTemporaryDir launcher;
     writeIni(launcher.filePath("toviread.ini"),
              "[General]\nClientServer=http://client.example/app\n"
-             "DownloadServer=http://dl.example/\nDrive=/srv/d\nKeyText=abc\n");
+             "DownloadServer=http://dl.example/\nDrive=/srv/d\nKeyText=abc\n"
+             "CaFile=/etc/toviread/ca.pem\n");
     env.set("TOVIREAD_KEY_TEXT", "from-env");
 
     const tv::Settings s = tv::Settings::load(launcher.path());
@@ -96,6 +98,7 @@ TEST_F(SettingsTest, FileBesideLauncherIsReadAndEnvironmentWins)
     EXPECT_EQ(s.clientServer(), "http://client.example/app/"); // a final "/" is added
     EXPECT_EQ(s.downloadServer(), "http://dl.example/");
     EXPECT_EQ(s.drive(), "/srv/d");
+    EXPECT_EQ(s.caFile(), "/etc/toviread/ca.pem");
     EXPECT_EQ(s.keyText(), "from-env");
     EXPECT_EQ(s.archivePassword(), "marblecanyons640517");
 }
@@ -129,6 +132,7 @@ TEST_F(SettingsTest, EveryKeyHasItsEnvironmentOverride)
         {"TOVIREAD_ARCHIVE_PASSWORD", &tv::Settings::archivePassword},
         {"TOVIREAD_KEY_TEXT", &tv::Settings::keyText},
         {"TOVIREAD_UPDATE_KEY", &tv::Settings::updateKey},
+        {"TOVIREAD_CA_FILE", &tv::Settings::caFile},
     };
     for (const Case &c : cases) {
         env.set(c.env, "value/");
