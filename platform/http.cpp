@@ -40,6 +40,7 @@ struct Outcome
     HeaderList headers;
     qint64 bytesReceived = 0;
     QString error;
+    HttpFailure failure = HttpFailure::None;
 };
 
 bool isRedirect(int status)
@@ -93,6 +94,7 @@ int deadlineOf(const HttpTimeouts &timeouts)
 struct Answer
 {
     QString error;
+    HttpFailure failure = HttpFailure::None;
     int status = 0;
     QString statusText;
     HeaderList headers;
@@ -173,6 +175,7 @@ Answer attempt(const HttpExchange::Request &request, const Exchange &exchange,
         return out;
     if (!headersTaken && http.hasError()) {
         out.error = http.errorString();
+        out.failure = http.failure();
         out.body.clear();
         return out;
     }
@@ -227,6 +230,7 @@ Outcome run(const Exchange &exchange)
         Answer answer = attempt(request, exchange, deadline);
         if (!answer.error.isEmpty()) {
             out.error = answer.error;
+            out.failure = answer.failure;
             return out;
         }
         if (redirects < kMaxRedirects) {
@@ -298,6 +302,8 @@ bool HttpRequest::send(const QByteArray &body)
     m_responseHeaders = std::move(out.headers);
     m_bytesReceived = out.bytesReceived;
     m_errorText = out.error;
+    m_failure = out.completed ? HttpFailure::None
+        : out.failure == HttpFailure::None ? HttpFailure::Network : out.failure;
     return m_completed;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http_exchange.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -59,6 +61,8 @@ public:
     // Body bytes read from the network (with setHeadersOnly: before reading stopped).
     qint64 bytesReceived() const { return m_bytesReceived; }
     QString errorText() const { return m_errorText; } // why the request did not complete
+    // What kind of failure that was; None after a completed request.
+    HttpFailure failure() const { return m_failure; }
 
 private:
     QByteArray m_method = "GET";
@@ -74,6 +78,7 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_responseHeaders;
     qint64 m_bytesReceived = 0;
     QString m_errorText;
+    HttpFailure m_failure = HttpFailure::None;
 };
 
 } // namespace tv

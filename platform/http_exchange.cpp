@@ -1,5 +1,7 @@
 #include "platform/http_exchange.h"
 
+#include "platform/tls_trust.h"
+
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -48,10 +50,13 @@ void HttpExchange::start()
 {
     const bool secure = m_request.url.scheme().compare(QLatin1String("https"),
                                                        Qt::CaseInsensitive) == 0;
-    if (secure)
-        m_socket = std::make_unique<QSslSocket>();
-    else
+    if (secure) {
+        auto ssl = std::make_unique<QSslSocket>();
+        ssl->setSslConfiguration(tls::clientConfiguration());
+        m_socket = std::move(ssl);
+    } else {
         m_socket = std::make_unique<QTcpSocket>();
+    }
     QTcpSocket *socket = m_socket.get();
     // The socket holds at most this much unread: a slow reader leaves the rest with the system.
     socket->setReadBufferSize(kReadBufferBytes);
@@ -59,10 +64,12 @@ void HttpExchange::start()
         if (s == QAbstractSocket::ConnectingState)
             emit connecting();
     });
-    if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket)) {
+        // No error is ignored: a certificate that does not verify fails the handshake.
         connect(ssl, &QSslSocket::encrypted, this, &HttpExchange::sendRequest);
-    else
+    } else {
         connect(socket, &QAbstractSocket::connected, this, &HttpExchange::sendRequest);
+    }
     connect(socket, &QAbstractSocket::bytesWritten, this, &HttpExchange::onBytesWritten);
     connect(socket, &QIODevice::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
@@ -222,17 +229,26 @@ void HttpExchange::onSocketError()
 {
     if (!m_socket || m_finished)
         return;
-    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
+    const QAbstractSocket::SocketError error = m_socket->error();
+    // A connection that closes or fails before the handshake is through is no secure one.
+    const auto *ssl = qobject_cast<const QSslSocket *>(m_socket.get());
+    const bool handshaking = ssl && !ssl->isEncrypted();
+    if (error == QAbstractSocket::RemoteHostClosedError && !handshaking)
         return onDisconnected();
-    finish(m_socket->errorString());
+    const bool tls = error == QAbstractSocket::SslHandshakeFailedError
+        || error == QAbstractSocket::SslInvalidUserDataError
+        || error == QAbstractSocket::SslInternalError
+        || (handshaking && ssl->state() == QAbstractSocket::ConnectedState);
+    finish(m_socket->errorString(), tls ? HttpFailure::Tls : HttpFailure::Network);
 }
 
-void HttpExchange::finish(const QString &error)
+void HttpExchange::finish(const QString &error, HttpFailure failure)
 {
     if (m_finished)
         return;
     m_finished = true;
     m_error = error;
+    m_failure = error.isEmpty() ? HttpFailure::None : failure;
     abort();
     emit finished();
 }

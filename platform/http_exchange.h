@@ -16,6 +16,15 @@ class QTcpSocket;
 
 namespace tv {
 
+// Why a request ended without an answer, for callers that tell people apart from other failures
+// a connection that was refused for its security.
+enum class HttpFailure {
+    None,
+    Network, // no connection, a time-out, a cut-off, malformed or oversized answer
+    Tls,     // the secure connection failed: a certificate not trusted, not the host's, out of
+             // date, or no handshake
+};
+
 // One HTTP/1.1 request and its answer, on a connection of its own that closes afterwards.
 // The request line carries the address's path and query exactly as written: the servers'
 // addresses are joined by plain concatenation and may hold a doubled "/" after the host,
@@ -24,7 +33,8 @@ namespace tv {
 //
 // Every exchange is bounded: the connection must stand within the connect time-out, no wait
 // for the peer may exceed the idle time-out, and the head, its lines, chunk lines and
-// (when a cap is set) the body have a cap. Interim answers (1xx) are skipped. The answer's
+// (when a cap is set) the body have a cap. An https exchange trusts exactly what
+// tls::clientConfiguration() trusts; a certificate that does not verify ends it (HttpFailure::Tls). Interim answers (1xx) are skipped. The answer's
 // bytes are read by HttpAnswerReader.
 class HttpExchange : public QObject
 {
@@ -74,6 +84,7 @@ public:
     // cut-off answer, a malformed or oversized one).
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
+    HttpFailure failure() const { return m_failure; }
 
 signals:
     void connecting();       // the host is known and the connection is being made
@@ -90,7 +101,7 @@ private:
     void onSocketError();
     void onTimeOut();
     void parseBody();
-    void finish(const QString &error = {});
+    void finish(const QString &error = {}, HttpFailure failure = HttpFailure::Network);
     void restartIdle();
 
     Request m_request;
@@ -103,6 +114,7 @@ private:
     qint64 m_toWrite = 0;
     bool m_finished = false;
     QString m_error;
+    HttpFailure m_failure = HttpFailure::None;
 };
 
 } // namespace tv

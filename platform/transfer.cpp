@@ -173,7 +173,7 @@ bool Transfer::report(quint64 serial, Status status, const QString &text)
         && find(serial) != nullptr;
 }
 
-void Transfer::fail(quint64 serial, const QString &text)
+void Transfer::fail(quint64 serial, const QString &text, HttpFailure failure)
 {
     const Job *job = find(serial);
     if (!job)
@@ -182,6 +182,7 @@ void Transfer::fail(quint64 serial, const QString &text)
     const qint64 read = job->bytesRead;
     const qint64 total = job->total;
     m_jobs.erase(tag);
+    m_lastFailure = failure;
     deliver([&] { emit progress(tag, Error, text, read, total); });
 }
 
@@ -281,8 +282,9 @@ void Transfer::onFinished(quint64 serial)
     if (!job)
         return;
     if (job->reply->hasError() || !job->headersSeen) {
-        fail(serial, job->reply->hasError() ? job->reply->errorString()
-                                            : QStringLiteral("no answer"));
+        const HttpExchange *reply = job->reply;
+        fail(serial, reply->hasError() ? reply->errorString() : QStringLiteral("no answer"),
+             reply->hasError() ? reply->failure() : HttpFailure::Network);
         return;
     }
     if (!onReadyRead(serial))

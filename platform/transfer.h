@@ -74,6 +74,9 @@ public:
     void followRedirect(const QString &tag);
 
     bool isRunning(const QString &tag) const { return m_jobs.count(tag) != 0; }
+    // The kind of failure of the transfer whose Error report is delivered now (or was last);
+    // None before any.
+    HttpFailure lastFailure() const { return m_lastFailure; }
 
 signals:
     void progress(const QString &tag, tv::Transfer::Status status, const QString &text,
@@ -94,7 +97,7 @@ private:
     // Reports, then tells whether the job of serial is still running afterwards (a receiver
     // may cancel it or start another under the same tag).
     bool report(quint64 serial, Status status, const QString &text);
-    void fail(quint64 serial, const QString &text);
+    void fail(quint64 serial, const QString &text, HttpFailure failure = HttpFailure::Network);
 
     // Runs one emission of a report; false when a receiver destroyed this object meanwhile.
     template <typename Emit>
@@ -105,6 +108,7 @@ private:
     HttpExchange::Limits m_limits;
     qint64 m_lengthCap = Settings::kDefaultMaxDownloadBytes;
     quint64 m_nextSerial = 1;
+    HttpFailure m_lastFailure = HttpFailure::None;
 };
 
 } // namespace tv

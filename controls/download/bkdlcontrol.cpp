@@ -172,6 +172,7 @@ bool bkDLControl::BeginDownload(bool Wait)
     m_redirectFile.clear();
     m_mimeType.clear();
     m_completed = false;
+    m_lastFailure = HttpFailure::None;
     if (!Wait)
         return true;
 
@@ -239,6 +240,7 @@ void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const 
     const QPointer<bkDLControl> self(this);
     switch (status) {
     case Transfer::Error:
+        m_lastFailure = m_transfer.lastFailure();
         failureEnding();
         break;
     case Transfer::Connecting:

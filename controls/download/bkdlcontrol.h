@@ -90,6 +90,9 @@ public:
     bool BeginDownload(bool Wait = false);
     // Stops a running download: DLCanceled, and no DLComplete.
     void CancelDownload();
+    // Why the last download failed in the transfer: HttpFailure::Tls when the server's
+    // certificate was refused; None after a download that did not fail there.
+    HttpFailure lastFailure() const { return m_lastFailure; }
 
     bool FailOnRedirect() const { return m_failOnRedirect; }
     void setFailOnRedirect(bool fail);
@@ -170,6 +173,7 @@ private:
 
     bool m_downloading = false;
     bool m_completed = false;
+    HttpFailure m_lastFailure = HttpFailure::None;
     float m_fraction = 0.0f;
     qint32 m_fileSize = 0;
     qint32 m_bytesRead = 0;
