@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 
 #include <limits>
@@ -115,7 +116,14 @@ bool frmupdate::startUp()
 void frmupdate::updateProgram(const QString &url)
 {
     show();
-    installProgramFile(*m_bkDLControl1, url, m_store, Settings::current().updateKey());
+    if (installProgramFile(*m_bkDLControl1, url, m_store, Settings::current().updateKey())
+        || m_bkDLControl1->lastFailure() != HttpFailure::Tls || m_secureFailureShown)
+        return;
+    // A server whose certificate is refused is not used at all; the person learns why once.
+    m_secureFailureShown = true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"),
+                    QStringLiteral("无法安全连接服务器"), QMessageBox::Ok, this);
+    box.exec();
 }
 
 void frmupdate::checkPath()

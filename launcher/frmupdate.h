@@ -65,7 +65,8 @@ private:
     void watchPlayer();     // Timer2: posts the session end once the player has gone
     void runDeferredList(); // Timer3: runs the resource list a link command left
 
-    // Shows the window and installs the program file at url when its signature verifies.
+    // Shows the window and installs the program file at url when its signature verifies. A
+    // download server whose certificate is refused is said once, in a message box.
     void updateProgram(const QString &url);
 
     // The launcher's state for its whole life.
@@ -78,6 +79,7 @@ private:
     QString m_smallPicList; // the cover list fetched at start-up
     qint64 m_playerProcessId = 0;
     qint16 m_stopFlag = 0;
+    bool m_secureFailureShown = false;
     QString m_exitUrl;
     QString m_pendingUrl;
     QString m_pendingContent;

@@ -96,7 +96,14 @@ QProcessEnvironment LauncherFixture::environment() const
     env.insert("TOVIREAD_TEST_PLAYER_LOG", m_temp.path() + "/players.log");
     if (!hasDisplay())
         env.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const QString &name : m_overrides.keys())
+        env.insert(name, m_overrides.value(name));
     return env;
+}
+
+void LauncherFixture::setLauncherVariable(const QString &name, const QString &value)
+{
+    m_overrides.insert(name, value);
 }
 
 QProcess &LauncherFixture::startLauncher()

@@ -72,8 +72,11 @@ protected:
     static bool hasDisplay();
 
     QProcessEnvironment environment() const;
+    // A variable of the launchers started afterwards, over the fixture's own.
+    void setLauncherVariable(const QString &name, const QString &value);
 
 private:
+    QProcessEnvironment m_overrides;
     QTemporaryDir m_temp;
     DataFolder m_data{false};
     std::unique_ptr<ReferenceServer> m_server;
