@@ -1,9 +1,11 @@
 #include "platform/origin_page.h"
 
+#include "platform/tls_trust.h"
 #include "platform/web_address.h"
 #include "platform/web_origin.h"
 
 #include <QDesktopServices>
+#include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 
 namespace tv {
@@ -35,6 +37,12 @@ NavigationVerdict navigationVerdict(const QUrl &home, const QUrl &url,
     return NavigationVerdict::Refuse;
 }
 
+bool certificateAcceptable(int errorType, const QList<QSslCertificate> &chain, const QString &host)
+{
+    return errorType == QWebEngineCertificateError::CertificateAuthorityInvalid
+        && tls::verifies(chain, host);
+}
+
 OriginBoundPage::OriginBoundPage(const QUrl &home, QObject *parent)
     : QWebEnginePage(parent),
       m_home(home),
@@ -42,6 +50,28 @@ OriginBoundPage::OriginBoundPage(const QUrl &home, QObject *parent)
 {
     connect(this, &QWebEnginePage::newWindowRequested, this,
             &OriginBoundPage::onNewWindowRequested);
+    connect(this, &QWebEnginePage::certificateError, this,
+            &OriginBoundPage::onCertificateError);
+}
+
+void OriginBoundPage::onCertificateError(const QWebEngineCertificateError &error)
+{
+    // A copy holds the same pending decision; it is taken here, before the signal returns.
+    QWebEngineCertificateError decision = error;
+    if (certificateAcceptable(error.type(), error.certificateChain(), error.url().host()))
+        decision.acceptCertificate();
+    else
+        decision.rejectCertificate();
+}
+
+void OriginBoundPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                               const QString &message, int lineNumber,
+                                               const QString &sourceID)
+{
+    // Addresses of the login and the catalog's registration carry the password.
+    if (message.contains(QLatin1String("pass=")) || sourceID.contains(QLatin1String("pass=")))
+        return;
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
 }
 
 bool OriginBoundPage::acceptNavigationRequest(const QUrl &url, NavigationType type,

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QSslCertificate;
+class QWebEngineCertificateError;
 class QWebEngineNewWindowRequest;
 
 namespace tv {
@@ -22,9 +24,16 @@ NavigationVerdict navigationVerdict(const QUrl &home, const QUrl &url,
                                     QWebEnginePage::NavigationType type, bool isMainFrame,
                                     bool personClicked);
 
+// Whether a certificate the web engine did not trust is taken: only for an error a private
+// certificate authority explains (the engine does not know the issuer) and when chain verifies
+// for host against the programs' own trust (tls::verifies). Any other error (another host's
+// name, out of date, revoked, ...) is refused.
+bool certificateAcceptable(int errorType, const QList<QSslCertificate> &chain, const QString &host);
+
 // A web page that keeps to the origin of home (navigationVerdict) and never opens a window of
 // its own. A new window a person asked for (a link with a target) that leads to another http
-// or https origin opens outside as well.
+// or https origin opens outside as well. It trusts the certificates the programs' own requests
+// trust (certificateAcceptable), and logs no console message that holds a password.
 class OriginBoundPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -45,8 +54,11 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                  int lineNumber, const QString &sourceID) override;
 
 private:
+    void onCertificateError(const QWebEngineCertificateError &error);
     void onNewWindowRequested(QWebEngineNewWindowRequest &request);
     bool personInputIsRecent() const;
 

@@ -126,11 +126,16 @@ void frmClient::login()
         m_txtPass->setFocus();
         return;
     }
+    HttpFailure failure = HttpFailure::None;
     const QString answer = postRequest(Settings::current().clientServer() +
                                            "/login.jsp?keynumber=" + queryValue(id) + "&pass=" +
                                            queryValue(pw) + "&clientType=" +
                                            ProgramValues::kClientType,
-                                       QString());
+                                       QString(), &failure);
+    if (failure == HttpFailure::Tls) {
+        message(QStringLiteral("无法安全连接服务器"));
+        return;
+    }
     const double number = number::lenientValue(answer);
     if (number > 0) {
         programValues().tray.remove(this);
