@@ -1,6 +1,6 @@
 # The install layout (cmake --install, and the Debian package scripts/package.sh makes):
 # the programs in bin/, the desktop entry and the program icon where desktops look for them,
-# the nginx server block for operators and the example settings under share/toviread/.
+# the nginx server blocks for operators and the example settings under share/toviread/.
 include(GNUInstallDirs)
 
 install(TARGETS toviread toviread-player toviread-pass toviread-pack toviread-server
@@ -9,7 +9,7 @@ install(TARGETS toviread toviread-player toviread-pass toviread-pack toviread-se
 install(FILES packaging/toviread.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES art/program_icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME toviread.svg)
-install(FILES tools/server/nginx/toviread-download.conf
+install(FILES tools/server/nginx/toviread-download.conf tools/server/nginx/toviread-client.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toviread/nginx)
 install(FILES packaging/toviread.ini.example DESTINATION ${CMAKE_INSTALL_DATADIR}/toviread)
 

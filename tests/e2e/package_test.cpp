@@ -47,6 +47,11 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/ruffle/ruffle.js"))
         << "the animation window's Flash player is not in the package";
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/toviread.ini.example"));
+    // The operator's nginx server blocks, both over https.
+    for (const char *block : {"toviread-download.conf", "toviread-client.conf"}) {
+        SCOPED_TRACE(block);
+        EXPECT_TRUE(readFile(root + "/usr/share/toviread/nginx/" + block).contains("listen 443 ssl;"));
+    }
 
     // Depends names the Qt libraries the programs link.
     const QString depends =

@@ -112,9 +112,10 @@ void ProductTest::keepLogs()
     if (m_server)
         copyFile(m_server->logPath(), m_artifacts + "/requests.jsonl");
     if (m_nginx) {
-        const QDir nginxDir = QFileInfo(m_nginx->errorLog()).dir();
-        copyFile(nginxDir.filePath("access.log"), m_artifacts + "/nginx-access.log");
-        copyFile(nginxDir.filePath("error.log"), m_artifacts + "/nginx-error.log");
+        copyFile(m_nginx->accessLog(), m_artifacts + "/nginx-access.log");
+        copyFile(m_nginx->errorLog(), m_artifacts + "/nginx-error.log");
+        copyFile(m_nginx->clientAccessLog(), m_artifacts + "/nginx-client-access.log");
+        copyFile(m_nginx->clientErrorLog(), m_artifacts + "/nginx-client-error.log");
     }
 }
 
@@ -152,29 +153,45 @@ void ProductTest::startServer(const QStringList &extraArgs)
     ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
 }
 
-void ProductTest::writeSettings(const QString &downloadBase)
+void ProductTest::writeSettings(const QString &downloadBase, const QString &clientBase,
+                                const QString &caFile)
 {
     m_downloadBase = downloadBase.isEmpty() ? m_server->downloadBase() : downloadBase;
     QFile ini(m_root.path() + "/toviread.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[General]\nClientServer=%1\nDownloadServer=%2\nDrive=%3\n"
                              "UpdateKey=%4\n")
-                  .arg(m_server->clientBase(), m_downloadBase, drive(), m_publicKey)
+                  .arg(clientBase.isEmpty() ? m_server->clientBase() : clientBase,
+                       m_downloadBase, drive(), m_publicKey)
                   .toUtf8());
+    if (!caFile.isEmpty())
+        ini.write(QStringLiteral("CaFile=%1\n").arg(caFile).toUtf8());
 }
 
 void ProductTest::prepareProduct(DownloadServer downloads)
 {
+    if (downloads == DownloadServer::Nginx) {
+        prepareProductOverTls(NginxServer::Certificate::Valid, true);
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(
         servePrograms(binDir() + "/toviread-player", binDir() + "/toviread-pass"));
     ASSERT_NO_FATAL_FAILURE(startServer());
-    if (downloads == DownloadServer::Nginx) {
-        if (NginxServer::program().isEmpty())
-            GTEST_SKIP() << "nginx is not installed";
-        m_nginx = std::make_unique<NginxServer>(m_data.path());
-        ASSERT_TRUE(m_nginx->isRunning()) << qPrintable(m_nginx->error());
-    }
-    ASSERT_NO_FATAL_FAILURE(writeSettings(m_nginx ? m_nginx->base() : QString()));
+    ASSERT_NO_FATAL_FAILURE(writeSettings());
+}
+
+void ProductTest::prepareProductOverTls(NginxServer::Certificate certificate, bool trustCa)
+{
+    if (NginxServer::program().isEmpty())
+        GTEST_SKIP() << "nginx is not installed";
+    ASSERT_NO_FATAL_FAILURE(
+        servePrograms(binDir() + "/toviread-player", binDir() + "/toviread-pass"));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    m_nginx = std::make_unique<NginxServer>(
+        m_data.path(), quint16(QUrl(m_server->clientBase()).port()), certificate);
+    ASSERT_TRUE(m_nginx->isRunning()) << qPrintable(m_nginx->error());
+    ASSERT_NO_FATAL_FAILURE(writeSettings(m_nginx->base(), m_nginx->clientBase(),
+                                          trustCa ? m_nginx->caFile() : QString()));
 }
 
 QProcessEnvironment ProductTest::productEnvironment() const
@@ -373,10 +390,10 @@ QList<LoggedRequest> ProductTest::allRequests() const
 {
     QList<LoggedRequest> logged = m_server ? m_server->requests() : QList<LoggedRequest>();
     if (m_nginx) {
-        // nginx writes its access log beside its error log: "METHOD TARGET HTTP/1.1".
+        // The download block's access log: "METHOD TARGET HTTP/1.1". The client block's
+        // requests are in the reference server's log.
         static const QRegularExpression line(QStringLiteral("\"([A-Z]+) (\\S+) HTTP/"));
-        const QString log = QFileInfo(m_nginx->errorLog()).dir().filePath("access.log");
-        for (const QByteArray &entry : readFile(log).split('\n')) {
+        for (const QByteArray &entry : readFile(m_nginx->accessLog()).split('\n')) {
             const auto match = line.match(QString::fromUtf8(entry));
             if (match.hasMatch()) {
                 const QString target = QUrl::fromPercentEncoding(match.captured(2).toUtf8());

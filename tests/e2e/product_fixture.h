@@ -39,7 +39,9 @@ inline constexpr QRect kMovieArea{0, 0, 1280, 733};
 inline constexpr QPoint kMovieNext{653, 774};
 inline constexpr QPoint kMovieClose{1269, 7};
 
-// Who serves the downloads: the reference server, or Debian's nginx with the shipped block.
+// Who serves the downloads: the reference server, or Debian's nginx with the shipped blocks
+// over https (the download block over the data folder, the client block in front of the
+// reference client server).
 enum class DownloadServer { Reference, Nginx };
 
 // The product as a user meets it, in real processes only: a temporary drive root, a data folder
@@ -64,6 +66,8 @@ protected:
     // The programs' runtime folder (XDG_RUNTIME_DIR): link socket and instance locks.
     QString runtimeDir() const { return m_root.path() + "/run"; }
     ReferenceServer &server() const { return *m_server; }
+    // nginx, once a story over https has started it.
+    const NginxServer &nginx() const { return *m_nginx; }
     SoundServer &sound() { return *m_sound; }
 
     // Serves the two program files, each signed under the name it is installed as, with a key
@@ -71,14 +75,18 @@ protected:
     void servePrograms(const QString &player, const QString &extractor);
     // Starts the reference server over the data folder.
     void startServer(const QStringList &extraArgs = {});
-    // Writes the settings file the programs read (TOVIREAD_CONFIG): the reference client
-    // server, downloadBase (the reference download server when empty), the drive root and the
-    // update key.
-    void writeSettings(const QString &downloadBase = {});
+    // Writes the settings file the programs read (TOVIREAD_CONFIG): clientBase and
+    // downloadBase (the reference servers' when empty), the drive root, the update key and,
+    // when given, caFile as CaFile.
+    void writeSettings(const QString &downloadBase = {}, const QString &clientBase = {},
+                       const QString &caFile = {});
     // Everything above with the built programs: the usual start of a story. With nginx, Debian's
-    // nginx with the shipped server block serves the data folder as the download server, and
-    // the reference server is the client server only.
+    // nginx with the shipped server blocks serves over https, with a certificate from a CA
+    // made for the test that the settings name as CaFile; the reference server is behind it.
     void prepareProduct(DownloadServer downloads = DownloadServer::Reference);
+    // The same over https with a certificate of the given kind; with trustCa false the settings
+    // name no CaFile, so nothing trusts the test's CA.
+    void prepareProductOverTls(NginxServer::Certificate certificate, bool trustCa);
 
     // Starts the launcher program as a person does; it runs until it ends or the test ends.
     QProcess &startLauncher(const QString &program = {});

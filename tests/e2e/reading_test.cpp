@@ -1,8 +1,9 @@
 // A reading: the launcher installs the signed player and extractor, the demo user logs in by
 // typing, a book opens from the catalog's shelf, its pages turn and read aloud, and closing
 // everything ends both programs and leaves nothing behind. The same reading runs with the
-// reference download server and with Debian's nginx serving the data folder through the
-// shipped server block, as an operator serves content.
+// reference servers and over https through Debian's nginx with the shipped server blocks (the
+// data folder as the download server, the reference client server behind the client block),
+// trusting the test's CA through the CaFile setting, as an operator serves content.
 #include "tests/e2e/product_fixture.h"
 #include "tests/support/support.h"
 
@@ -88,7 +89,7 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
         EXPECT_EQ(requestsTo(archivePath(page)).size(), 1) << qPrintable(archivePath(page));
     EXPECT_EQ(archivesDifferingFromServer(), QStringList());
     if (GetParam() == DownloadServer::Nginx) {
-        // The reference server was the client server only.
+        // The reference server was the client server behind nginx only.
         for (const LoggedRequest &request : allRequests())
             EXPECT_NE(request.server, "download") << qPrintable(request.path);
     }
@@ -108,6 +109,14 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
                                            | QDir::NoDotAndDotDot),
               QStringList())
         << "locks or the link socket stayed behind";
+    if (GetParam() == DownloadServer::Nginx) {
+        // The login and the session's end went through nginx, which wrote no password down.
+        const QByteArray clientLog = readFile(nginx().clientAccessLog());
+        EXPECT_TRUE(clientLog.contains("/login.jsp") && clientLog.contains("/exit.jsp"));
+        for (const QString &log : {nginx().clientAccessLog(), nginx().clientErrorLog(),
+                                   nginx().accessLog(), nginx().errorLog()})
+            EXPECT_FALSE(readFile(log).contains(kDemoPassword)) << qPrintable(log);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadServers, Reading,

@@ -1,5 +1,7 @@
-// The shipped nginx server block serves a data folder as the reference download server does:
-// the same files for the programs' address forms, and nothing else.
+// The shipped nginx server blocks: the download block serves a data folder over TLS as the
+// reference download server does (the same files for the programs' address forms, and nothing
+// else), its plain http server only points to https; the client block passes the programs'
+// requests on to the reference client server over TLS and writes no password down.
 #include "tests/support/nginx_server.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/reference_server.h"
@@ -7,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,13 @@ protected:
         return readFile(m_data.path() + "/" + relativePath);
     }
 
+    // nginx over https, trusting the test's CA, and the reference server over http.
+    HttpAnswer fromBoth(const QByteArray &target, bool nginx) const
+    {
+        return nginx ? sendRaw(m_nginx->base(), "GET", target, {}, {}, m_nginx->caFile())
+                     : sendRaw(m_reference->downloadBase(), "GET", target);
+    }
+
     DataFolder m_data{false};
     std::unique_ptr<NginxServer> m_nginx;
     std::unique_ptr<ReferenceServer> m_reference;
@@ -63,10 +74,13 @@ TEST_F(NginxDownloadServer, ServesTheProgramsAddressFormsAsStored)
         SCOPED_TRACE(c.target.constData());
         const QByteArray expected = file(c.file);
         ASSERT_FALSE(expected.isEmpty());
-        for (const QString &base : {m_nginx->base(), m_reference->downloadBase()}) {
-            SCOPED_TRACE(qPrintable(base));
-            const HttpAnswer answer = sendRaw(base, "GET", c.target);
+        for (const bool nginx : {true, false}) {
+            SCOPED_TRACE(nginx ? "nginx" : "reference server");
+            const HttpAnswer answer = fromBoth(c.target, nginx);
             EXPECT_EQ(answer.status, 200);
+            if (nginx) {
+                EXPECT_EQ(answer.header("strict-transport-security"), "max-age=31536000");
+            }
             EXPECT_EQ(answer.header("content-length"), QByteArray::number(expected.size()));
             EXPECT_TRUE(answer.body == expected) << answer.body.size() << " bytes";
         }
@@ -103,14 +117,165 @@ TEST_F(NginxDownloadServer, ServesNothingElse)
     ASSERT_TRUE(QFile::link("/etc/passwd", m_data.path() + "/download/res/swf/outside.tovi"));
     for (const QByteArray &target : targets) {
         SCOPED_TRACE(target.constData());
-        for (const QString &base : {m_nginx->base(), m_reference->downloadBase()}) {
-            SCOPED_TRACE(qPrintable(base));
-            const HttpAnswer answer = sendRaw(base, "GET", target);
+        for (const bool nginx : {true, false}) {
+            SCOPED_TRACE(nginx ? "nginx" : "reference server");
+            const HttpAnswer answer = fromBoth(target, nginx);
             EXPECT_GE(answer.status, 400);
+            if (nginx) {
+                EXPECT_EQ(answer.header("strict-transport-security"), "max-age=31536000");
+            }
             EXPECT_FALSE(answer.body.contains("pbkdf2-sha256"));
             if (!passwd.isEmpty())
                 EXPECT_FALSE(answer.body.contains(passwd.left(16)));
         }
+    }
+}
+
+TEST_F(NginxDownloadServer, PlainHttpOnlyPointsToHttpsAndWritesNothingDown)
+{
+    const HttpAnswer file = sendRaw(m_nginx->plainBase(), "GET", "/download/res/p01.tovi");
+    EXPECT_EQ(file.status, 301);
+    EXPECT_EQ(file.header("location"), "https://127.0.0.1/download/res/p01.tovi");
+    EXPECT_FALSE(file.body.contains(this->file("download/res/p01.tovi").left(64)));
+    // A client set to http by mistake: the password it sent is not kept.
+    const HttpAnswer login =
+        sendRaw(m_nginx->plainBase(), "GET", "/login.jsp?keynumber=demo&pass=plainsecret");
+    EXPECT_EQ(login.status, 301);
+    EXPECT_FALSE(readFile(m_nginx->accessLog()).contains("plainsecret"));
+    EXPECT_FALSE(readFile(m_nginx->errorLog()).contains("plainsecret"));
+}
+
+TEST_F(NginxDownloadServer, SpeaksOnlyTls12AndLaterWithItsCertificate)
+{
+    // Without the test's CA the certificate is not trusted.
+    EXPECT_EQ(sendRaw(m_nginx->base(), "GET", "/download/res/p01.tovi").status, 0);
+    const QUrl url(m_nginx->base());
+    const auto handshake = [&](const QString &version) {
+        QProcess client;
+        client.start("openssl", {"s_client", "-connect", QString("127.0.0.1:%1").arg(url.port()),
+                                 version, "-cipher", "DEFAULT@SECLEVEL=0", "-CAfile",
+                                 m_nginx->caFile(), "-verify_return_error"});
+        client.closeWriteChannel();
+        if (!client.waitForFinished(20000)) {
+            client.kill();
+            client.waitForFinished(2000);
+            return false;
+        }
+        return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+    };
+    EXPECT_TRUE(handshake("-tls1_3"));
+    EXPECT_TRUE(handshake("-tls1_2"));
+    EXPECT_FALSE(handshake("-tls1_1"));
+    EXPECT_FALSE(handshake("-tls1"));
+}
+
+// The client block in front of the reference client server, with the demo user.
+class NginxClientServer : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (NginxServer::program().isEmpty())
+            GTEST_SKIP() << "nginx is not installed";
+        ASSERT_TRUE(m_data.error().isEmpty()) << qPrintable(m_data.error());
+        m_reference = std::make_unique<ReferenceServer>(m_data.path());
+        ASSERT_TRUE(m_reference->isRunning()) << qPrintable(m_reference->error());
+        m_nginx = std::make_unique<NginxServer>(m_data.path(),
+                                                quint16(QUrl(m_reference->clientBase()).port()));
+        ASSERT_TRUE(m_nginx->isRunning()) << qPrintable(m_nginx->error());
+    }
+
+    HttpAnswer send(const QByteArray &method, const QByteArray &target,
+                    const QByteArray &body = {}) const
+    {
+        return sendRaw(m_nginx->clientBase(), method, target, body, {}, m_nginx->caFile());
+    }
+
+    DataFolder m_data;
+    std::unique_ptr<ReferenceServer> m_reference;
+    std::unique_ptr<NginxServer> m_nginx;
+};
+
+TEST_F(NginxClientServer, PassesTheProgramsRequestsOnAndLogsNoQuery)
+{
+    const QByteArray password = kDemoPassword;
+    const struct
+    {
+        QByteArray method;
+        QByteArray target;
+        QByteArray body;
+        QByteArray answer; // the body's start
+    } cases[] = {
+        {"GET", "//login.jsp?keynumber=demo&pass=" + password, {}, "1001"},
+        {"GET", "//login.jsp?keynumber=demo&pass=wrong" + password, {}, "0"},
+        {"POST", "//register.jsp?keynumber=demo&pass=" + password, "agentType=toviread", "<"},
+        {"GET", "//update_content/getContent1.jsp?index=1", {}, ""},
+        {"GET", "//exit.jsp?keynumber=demo%20&pass=" + password, {}, "1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.constData());
+        const HttpAnswer answer = send(c.method, c.target, c.body);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_TRUE(answer.body.startsWith(c.answer)) << answer.body.left(80).constData();
+        EXPECT_EQ(answer.header("strict-transport-security"), "max-age=31536000");
+    }
+    // The reference server got each request as sent, doubled "/" and query included.
+    ASSERT_EQ(m_reference->requests().size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(m_reference->requests().first().path, "//login.jsp");
+    EXPECT_EQ(m_reference->requests().first().query, "keynumber=demo&pass=***");
+
+    // The access log names each request by its path alone.
+    const QByteArray log = readFile(m_nginx->clientAccessLog());
+    EXPECT_TRUE(log.contains("\"GET /login.jsp HTTP/1.1\" 200")) << log.constData();
+    EXPECT_TRUE(log.contains("\"POST /register.jsp HTTP/1.1\" 200")) << log.constData();
+    EXPECT_TRUE(log.contains("\"GET /exit.jsp HTTP/1.1\" 200")) << log.constData();
+    for (const QString &file : {m_nginx->clientAccessLog(), m_nginx->clientErrorLog(),
+                                m_nginx->accessLog(), m_nginx->errorLog()}) {
+        SCOPED_TRACE(qPrintable(file));
+        const QByteArray text = readFile(file);
+        EXPECT_FALSE(text.contains(password));
+        EXPECT_FALSE(text.contains("pass="));
+        EXPECT_FALSE(text.contains("keynumber"));
+    }
+}
+
+TEST_F(NginxClientServer, WritesNoPasswordWhenTheClientServerIsGone)
+{
+    m_reference.reset();
+    const HttpAnswer answer = send("GET", "//login.jsp?keynumber=demo&pass=" + QByteArray(kDemoPassword));
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_EQ(answer.header("strict-transport-security"), "max-age=31536000");
+    for (const QString &file : {m_nginx->clientAccessLog(), m_nginx->clientErrorLog(),
+                                m_nginx->accessLog(), m_nginx->errorLog()}) {
+        SCOPED_TRACE(qPrintable(file));
+        EXPECT_FALSE(readFile(file).contains(kDemoPassword));
+    }
+    EXPECT_TRUE(readFile(m_nginx->clientAccessLog()).contains("/login.jsp HTTP/1.1\" 502"));
+}
+
+// The certificates the refusal stories use are refused by any client that checks.
+TEST(NginxCertificates, OnlyTheRightCertificateIsTrusted)
+{
+    if (NginxServer::program().isEmpty())
+        GTEST_SKIP() << "nginx is not installed";
+    DataFolder data(false);
+    ASSERT_TRUE(data.write("download/res/p01.tovi", "page"));
+    const struct
+    {
+        NginxServer::Certificate certificate;
+        int status;
+    } cases[] = {
+        {NginxServer::Certificate::Valid, 200},
+        {NginxServer::Certificate::OtherHost, 0},
+        {NginxServer::Certificate::Expired, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.certificate));
+        NginxServer nginx(data.path(), 0, c.certificate);
+        ASSERT_TRUE(nginx.isRunning()) << qPrintable(nginx.error());
+        EXPECT_EQ(sendRaw(nginx.base(), "GET", "/download/res/p01.tovi", {}, {}, nginx.caFile())
+                      .status,
+                  c.status);
     }
 }
 

@@ -11,17 +11,27 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <memory>
+#include <vector>
+
 namespace tv::test {
 
 namespace {
 
 constexpr int kStartMs = 10000;
 
-// A loopback port that was free a moment ago.
-quint16 freePort()
+// Loopback ports that were free a moment ago, all different.
+QList<quint16> freePorts(int count)
 {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+    std::vector<std::unique_ptr<QTcpServer>> probes;
+    QList<quint16> ports;
+    for (int i = 0; i < count; ++i) {
+        probes.push_back(std::make_unique<QTcpServer>());
+        if (!probes.back()->listen(QHostAddress::LocalHost, 0))
+            return {};
+        ports << probes.back()->serverPort();
+    }
+    return ports;
 }
 
 bool accepts(quint16 port)
@@ -29,6 +39,11 @@ bool accepts(quint16 port)
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     return socket.waitForConnected(200);
+}
+
+QString address(const char *scheme, quint16 port)
+{
+    return QString("%1://127.0.0.1:%2/").arg(QLatin1String(scheme)).arg(port);
 }
 
 } // namespace
@@ -42,30 +57,75 @@ QString NginxServer::program()
     return QStandardPaths::findExecutable(QStringLiteral("nginx"));
 }
 
-NginxServer::NginxServer(const QString &dataDir)
+QString NginxServer::adaptedBlock(const QString &fileName,
+                                  const QList<std::pair<QString, QString>> &lines)
+{
+    QFile shipped(sourceDir() + "/tools/server/nginx/" + fileName);
+    if (!shipped.open(QIODevice::ReadOnly)) {
+        m_error = "cannot read " + shipped.fileName();
+        return {};
+    }
+    QString block = QString::fromUtf8(shipped.readAll());
+    for (const auto &[operatorLine, testLine] : lines) {
+        if (block.count(operatorLine) != 1) {
+            m_error = fileName + " no longer has the line \"" + operatorLine + "\" once";
+            return {};
+        }
+        block.replace(operatorLine, testLine);
+    }
+    return block;
+}
+
+NginxServer::NginxServer(const QString &dataDir, quint16 clientPort, Certificate certificate)
 {
     const QString nginx = program();
     if (nginx.isEmpty()) {
         m_error = QStringLiteral("nginx is not installed");
         return;
     }
-    QFile shipped(sourceDir() + "/tools/server/nginx/toviread-download.conf");
-    if (!shipped.open(QIODevice::ReadOnly)) {
-        m_error = "cannot read " + shipped.fileName();
+    if (!m_ca.error().isEmpty()) {
+        m_error = m_ca.error();
         return;
     }
-    QString block = QString::fromUtf8(shipped.readAll());
-    const quint16 port = freePort();
-    if (!block.contains("listen 127.0.0.1:8081;") || !block.contains("root /srv/toviread;")) {
-        m_error = QStringLiteral("the shipped server block lost its listen or root line");
+    const QStringList hosts = certificate == Certificate::OtherHost
+        ? QStringList{"DNS:other.toviread.example"}
+        : QStringList{"IP:127.0.0.1", "DNS:localhost"};
+    const TestCa::Issued issued = m_ca.issue(
+        "server", hosts,
+        certificate == Certificate::Expired ? TestCa::Validity::Expired : TestCa::Validity::Current);
+    const QList<quint16> ports = freePorts(3);
+    if (issued.certificateFile.isEmpty() || ports.size() != 3) {
+        m_error = m_ca.error().isEmpty() ? QStringLiteral("no free ports") : m_ca.error();
         return;
     }
-    block.replace("listen 127.0.0.1:8081;", QString("listen 127.0.0.1:%1;").arg(port));
-    block.replace("root /srv/toviread;", "root " + QDir(dataDir).absolutePath() + ";");
+    const QString dir = m_temp.path();
+    const QString download = adaptedBlock(
+        "toviread-download.conf",
+        {{"listen 443 ssl;", QString("listen 127.0.0.1:%1 ssl;").arg(ports[0])},
+         {"listen 80;", QString("listen 127.0.0.1:%1;").arg(ports[1])},
+         {"ssl_certificate /etc/ssl/toviread/download.crt;",
+          "ssl_certificate " + issued.certificateFile + ";"},
+         {"ssl_certificate_key /etc/ssl/toviread/download.key;",
+          "ssl_certificate_key " + issued.keyFile + ";"},
+         {"root /srv/toviread;", "root " + QDir(dataDir).absolutePath() + ";"}});
+    const QString client = clientPort == 0 ? QString() : adaptedBlock(
+        "toviread-client.conf",
+        {{"listen 443 ssl;", QString("listen 127.0.0.1:%1 ssl;").arg(ports[2])},
+         {"ssl_certificate /etc/ssl/toviread/client.crt;",
+          "ssl_certificate " + issued.certificateFile + ";"},
+         {"ssl_certificate_key /etc/ssl/toviread/client.key;",
+          "ssl_certificate_key " + issued.keyFile + ";"},
+         {"access_log /var/log/nginx/toviread-client.access.log toviread_client;",
+          "access_log " + clientAccessLog() + " toviread_client;"},
+         {"error_log /var/log/nginx/toviread-client.error.log crit;",
+          "error_log " + clientErrorLog() + " crit;"},
+         {"proxy_pass http://127.0.0.1:8080;",
+          QString("proxy_pass http://127.0.0.1:%1;").arg(clientPort)}});
+    if (!m_error.isEmpty())
+        return;
 
     // One process in the foreground that serves as the user running the tests, with every
     // file it writes in the temporary folder.
-    const QString dir = m_temp.path();
     const QString main = QString(R"(daemon off;
 master_process off;
 pid %1/nginx.pid;
@@ -78,21 +138,22 @@ http {
     fastcgi_temp_path %1/fastcgi;
     uwsgi_temp_path %1/uwsgi;
     scgi_temp_path %1/scgi;
-    include %1/server.conf;
+    include %1/download.conf;
+    include %1/client.conf;
 }
 )").arg(dir);
-    QFile mainFile(dir + "/nginx.conf");
-    QFile serverFile(dir + "/server.conf");
-    if (!mainFile.open(QIODevice::WriteOnly) || mainFile.write(main.toUtf8()) < 0
-        || !serverFile.open(QIODevice::WriteOnly) || serverFile.write(block.toUtf8()) < 0) {
-        m_error = "cannot write the configuration in " + dir;
-        return;
+    for (const auto &[name, text] : {std::pair{QStringLiteral("nginx.conf"), main},
+                                     std::pair{QStringLiteral("download.conf"), download},
+                                     std::pair{QStringLiteral("client.conf"), client}}) {
+        QFile file(dir + '/' + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0) {
+            m_error = "cannot write the configuration in " + dir;
+            return;
+        }
     }
-    mainFile.close();
-    serverFile.close();
 
     m_process.setProgram(nginx);
-    m_process.setArguments({"-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"});
+    m_process.setArguments({"-p", dir, "-c", dir + "/nginx.conf", "-e", errorLog()});
     m_process.start();
     if (!m_process.waitForStarted(kStartMs)) {
         m_error = "cannot start nginx: " + m_process.errorString();
@@ -100,8 +161,11 @@ http {
     }
     const QDeadlineTimer deadline(kStartMs);
     while (!deadline.hasExpired() && m_process.state() == QProcess::Running) {
-        if (accepts(port)) {
-            m_base = QString("http://127.0.0.1:%1/").arg(port);
+        if (accepts(ports[0]) && accepts(ports[1]) && (clientPort == 0 || accepts(ports[2]))) {
+            m_base = address("https", ports[0]);
+            m_plainBase = address("http", ports[1]);
+            if (clientPort != 0)
+                m_clientBase = address("https", ports[2]);
             return;
         }
         QThread::msleep(50);
@@ -119,11 +183,6 @@ NginxServer::~NginxServer()
             m_process.waitForFinished(5000);
         }
     }
-}
-
-QString NginxServer::errorLog() const
-{
-    return m_temp.path() + "/error.log";
 }
 
 } // namespace tv::test

@@ -2,7 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
 
 namespace tv::test {
@@ -12,18 +13,28 @@ constexpr int kTimeoutMs = 30000;
 } // namespace
 
 HttpAnswer sendRaw(const QString &base, const QByteArray &method, const QByteArray &target,
-                   const QByteArray &body, const QString &fromAddress)
+                   const QByteArray &body, const QString &fromAddress, const QString &caFile)
 {
     HttpAnswer answer;
     const QUrl url(base);
     if (!url.isValid() || url.port() <= 0)
         return answer;
-    QTcpSocket socket;
+    QSslSocket socket;
     if (!fromAddress.isEmpty() && !socket.bind(QHostAddress(fromAddress)))
         return answer;
-    socket.connectToHost(url.host(), quint16(url.port()));
-    if (!socket.waitForConnected(kTimeoutMs))
-        return answer;
+    if (url.scheme() == QLatin1String("https")) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        if (!caFile.isEmpty())
+            tls.addCaCertificates(caFile);
+        socket.setSslConfiguration(tls);
+        socket.connectToHostEncrypted(url.host(), quint16(url.port()));
+        if (!socket.waitForEncrypted(kTimeoutMs))
+            return answer;
+    } else {
+        socket.connectToHost(url.host(), quint16(url.port()));
+        if (!socket.waitForConnected(kTimeoutMs))
+            return answer;
+    }
     socket.write(method + ' ' + target + " HTTP/1.1\r\nHost: " + url.host().toUtf8()
                  + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
                  + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);

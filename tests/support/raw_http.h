@@ -20,10 +20,12 @@ struct HttpAnswer
 };
 
 // Writes "METHOD TARGET HTTP/1.1" with Host, a form Content-Type, Content-Length and
-// Connection: close to the server of base (an "http://host:port/" address), and reads until
-// the server closes. fromAddress: the local address to send from (empty: any), for example
-// "127.0.0.2" to be another loopback client.
+// Connection: close to the server of base (an "http://host:port/" address, or "https://" over
+// TLS, trusting the system's CAs and those in the PEM file caFile), and reads until the
+// server closes. fromAddress: the local address to send from (empty: any), for example
+// "127.0.0.2" to be another loopback client. No answer (status 0) when TLS fails.
 HttpAnswer sendRaw(const QString &base, const QByteArray &method, const QByteArray &target,
-                   const QByteArray &body = {}, const QString &fromAddress = {});
+                   const QByteArray &body = {}, const QString &fromAddress = {},
+                   const QString &caFile = {});
 
 } // namespace tv::test
