@@ -86,6 +86,12 @@ QList<ScreenWindow> visibleWindows(qint64 pid)
     return windows;
 }
 
+QString windowName(const ScreenWindow &window)
+{
+    return QString::fromUtf8(
+        runTool(QStringLiteral("xdotool"), {"getwindowname", window.id}).out.trimmed());
+}
+
 bool moveMouse(QPoint at)
 {
     // Without --sync: that waits for the pointer to move, for ever when it is there already.

@@ -36,6 +36,8 @@ struct ScreenWindow
 
 // The visible windows of a process (by _NET_WM_PID), largest first.
 QList<ScreenWindow> visibleWindows(qint64 pid);
+// A window's title (WM_NAME).
+QString windowName(const ScreenWindow &window);
 
 // Mouse and keyboard through the X test extension. Without a window manager the keyboard
 // follows the pointer, so key and type go to the window under the pointer.
