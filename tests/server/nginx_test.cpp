@@ -6,6 +6,7 @@
 #include "tests/support/raw_http.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"
+#include "tools/server/users.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,6 +179,10 @@ protected:
         if (NginxServer::program().isEmpty())
             GTEST_SKIP() << "nginx is not installed";
         ASSERT_TRUE(m_data.error().isEmpty()) << qPrintable(m_data.error());
+        QFile users(m_data.path() + "/client/users.txt");
+        ASSERT_TRUE(users.open(QIODevice::Append));
+        users.write((tv::server::userLine("kid", "abc") + '\n').toUtf8());
+        users.close();
         m_reference = std::make_unique<ReferenceServer>(m_data.path());
         ASSERT_TRUE(m_reference->isRunning()) << qPrintable(m_reference->error());
         m_nginx = std::make_unique<NginxServer>(m_data.path(),
@@ -189,6 +194,15 @@ protected:
                     const QByteArray &body = {}) const
     {
         return sendRaw(m_nginx->clientBase(), method, target, body, {}, m_nginx->caFile());
+    }
+
+    // A login through nginx from a loopback address of the test's choice; the answer's body.
+    QByteArray login(const QByteArray &id, const QByteArray &password, const QString &from) const
+    {
+        return sendRaw(m_nginx->clientBase(), "GET",
+                       "//login.jsp?keynumber=" + id + "&pass=" + password, {}, from,
+                       m_nginx->caFile())
+            .body;
     }
 
     DataFolder m_data;
@@ -251,6 +265,16 @@ TEST_F(NginxClientServer, WritesNoPasswordWhenTheClientServerIsGone)
         EXPECT_FALSE(readFile(file).contains(kDemoPassword));
     }
     EXPECT_TRUE(readFile(m_nginx->clientAccessLog()).contains("/login.jsp HTTP/1.1\" 502"));
+}
+
+// Behind nginx every request comes from nginx's address; the login attempts still count per
+// family's address, the one nginx names in X-Forwarded-For.
+TEST_F(NginxClientServer, CountsLoginAttemptsPerAddressOfTheClientsBehindIt)
+{
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(login("demo", "wrong", "127.0.0.2"), "0") << i;
+    EXPECT_EQ(login("kid", "abc", "127.0.0.2"), "0");      // that address has used its ten
+    EXPECT_GT(login("kid", "abc", "127.0.0.3").toInt(), 0); // another family is not held up
 }
 
 // The certificates the refusal stories use are refused by any client that checks.

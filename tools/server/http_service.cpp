@@ -14,6 +14,8 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -25,11 +27,35 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 constexpr std::chrono::seconds kStartWait{5};
 
+bool fromLoopback(const httplib::Request &req)
+{
+    const std::string &a = req.remote_addr;
+    return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
+}
+
+// The client's address. Behind a proxy on loopback (nginx with toviread-client.conf) it is
+// the last one of X-Forwarded-For, the address the proxy itself saw. Taking it from a
+// loopback peer gives nothing away: a loopback client can send from any 127.x address anyway.
+QString clientAddress(const httplib::Request &req)
+{
+    const QString peer = QString::fromStdString(req.remote_addr);
+    if (!fromLoopback(req) || !req.has_header("X-Forwarded-For"))
+        return peer;
+    const QByteArray forwarded = QString::fromStdString(req.get_header_value("X-Forwarded-For"))
+                                     .section(',', -1)
+                                     .trimmed()
+                                     .toLatin1();
+    in6_addr parsed{};
+    const bool address = inet_pton(AF_INET, forwarded.constData(), &parsed) == 1
+        || inet_pton(AF_INET6, forwarded.constData(), &parsed) == 1;
+    return address ? QString::fromLatin1(forwarded) : peer;
+}
+
 Incoming incomingOf(const httplib::Request &req, const std::string &body)
 {
     Incoming in;
     in.method = QString::fromStdString(req.method);
-    in.remoteAddress = QString::fromStdString(req.remote_addr);
+    in.remoteAddress = clientAddress(req);
     in.path = QString::fromStdString(req.path);
     in.normalised = normalisedPath(in.path);
     const size_t mark = req.target.find('?');
@@ -45,12 +71,6 @@ void refuseBody(httplib::Response &res)
     res.status = 413;
     res.set_content("request body over " + std::to_string(kMaxBodyBytes) + " bytes\n",
                     "text/plain; charset=utf-8");
-}
-
-bool fromLoopback(const httplib::Request &req)
-{
-    const std::string &a = req.remote_addr;
-    return a.rfind("127.", 0) == 0 || a == "::1" || a.rfind("::ffff:127.", 0) == 0;
 }
 
 // Reads a part of the answer's body, from memory or from its file.
