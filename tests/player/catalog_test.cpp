@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -23,33 +22,9 @@
 namespace {
 
 using tv::test::evaluate;
+using tv::test::loadCountingPage;
 using tv::test::PlayerEnvironment;
 using tv::test::waitUntil;
-
-// A page that counts what reaches it, so a test can ask afterwards.
-constexpr char kCountingPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
-<title>目录</title></head>
-<body style="margin:0;width:100vw;height:100vh;background:#fff8e0">
-<script>
-var seen = {left: 0, rightDown: 0, rightUp: 0, context: 0, menuKey: 0};
-document.addEventListener('mousedown', e => { if (e.button === 2) seen.rightDown++; });
-document.addEventListener('mouseup', e => { if (e.button === 2) seen.rightUp++; });
-document.addEventListener('click', e => { seen.left++; });
-document.addEventListener('contextmenu', e => { seen.context++; });
-document.addEventListener('keydown', e => { if (e.key === 'ContextMenu') seen.menuKey++; });
-</script></body></html>)";
-
-// Loads the counting page, as one of the client server's, into the catalog window's browser
-// and waits until it is there.
-bool loadCountingPage(tv::frmMain &window)
-{
-    bool loaded = false;
-    QObject::connect(window.WebBrowser1(), &QWebEngineView::loadFinished,
-                     [&](bool ok) { loaded = ok; });
-    window.WebBrowser1()->setHtml(QString::fromUtf8(kCountingPage),
-                                  QUrl(tv::Settings::current().clientServer()));
-    return waitUntil([&] { return loaded; }, 15000);
-}
 
 // Starts the stand-in launcher and waits until it holds its lock.
 class FakeLauncher
@@ -109,41 +84,6 @@ TEST(Catalog, PageCommandsAreDispatchedAndTheTitleReset)
     EXPECT_TRUE(window.extractor().isStop);
     evaluate(*window.WebBrowser1(), "document.title = 'vb:downloadALL()'");
     EXPECT_TRUE(waitUntil([&] { return !window.extractor().isStop; }));
-}
-
-TEST(Catalog, RightClickAndMenuKeyAreSwallowedLeftClicksPass)
-{
-    if (QGuiApplication::platformName() != "xcb" ||
-        QStandardPaths::findExecutable("xdotool").isEmpty())
-        GTEST_SKIP() << "needs an X display and xdotool";
-    PlayerEnvironment env(false);
-    tv::frmMain window;
-    window.load();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(loadCountingPage(window));
-    QTest::qWait(500);
-
-    const QPoint centre = window.mapToGlobal(window.rect().center());
-    const auto xdotool = [](const QStringList &args) {
-        QProcess::execute("xdotool", args);
-        QTest::qWait(300);
-    };
-    xdotool({"mousemove", QString::number(centre.x()), QString::number(centre.y())});
-    xdotool({"click", "3"});
-    xdotool({"key", "Menu"});
-    xdotool({"click", "1"});
-    ASSERT_TRUE(waitUntil(
-        [&] { return evaluate(*window.WebBrowser1(), "seen.left").toInt() == 1; }, 5000));
-    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.rightDown").toInt(), 0);
-    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.context").toInt(), 0);
-    EXPECT_EQ(evaluate(*window.WebBrowser1(), "seen.menuKey").toInt(), 0);
-
-    // Once the catalog window is gone, nothing is held back any more.
-    tv::programValues().hooks.uninstall();
-    xdotool({"click", "3"});
-    EXPECT_TRUE(waitUntil(
-        [&] { return evaluate(*window.WebBrowser1(), "seen.rightDown").toInt() == 1; }, 5000));
 }
 
 TEST(Catalog, MinimiseEmptiesTheScratchFilesAndTellsTheLauncher)

@@ -4,6 +4,7 @@
 #include "platform/link.h"
 #include "platform/settings.h"
 #include "platform/wait.h"
+#include "player/catalog/frm_main.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -41,12 +42,40 @@ QStringList LinkRecorder::commands() const
     return m_commands;
 }
 
+namespace {
+
+// A page that counts what reaches it, so a test can ask afterwards.
+constexpr char kCountingPage[] = R"(<!doctype html><html><head><meta charset="utf-8">
+<title>目录</title></head>
+<body style="margin:0;width:100vw;height:100vh;background:#fff8e0">
+<script>
+var seen = {left: 0, rightDown: 0, rightUp: 0, context: 0, menuKey: 0};
+document.addEventListener('mousedown', e => { if (e.button === 2) seen.rightDown++; });
+document.addEventListener('mouseup', e => { if (e.button === 2) seen.rightUp++; });
+document.addEventListener('click', e => { seen.left++; });
+document.addEventListener('contextmenu', e => { seen.context++; });
+document.addEventListener('keydown', e => { if (e.key === 'ContextMenu') seen.menuKey++; });
+</script></body></html>)";
+
+} // namespace
+
 QVariant evaluate(WebBrowser &browser, const QString &script)
 {
     std::optional<QVariant> result;
     browser.page()->runJavaScript(script, [&](const QVariant &v) { result = v; });
     waitUntil([&] { return result.has_value(); }, 5000);
     return result.value_or(QVariant());
+}
+
+bool loadCountingPage(tv::frmMain &window)
+{
+    bool loaded = false;
+    const QObject listening; // the connection ends with this call
+    QObject::connect(window.WebBrowser1(), &QWebEngineView::loadFinished, &listening,
+                     [&](bool ok) { loaded = ok; });
+    window.WebBrowser1()->setHtml(QString::fromUtf8(kCountingPage),
+                                  QUrl(tv::Settings::current().clientServer()));
+    return waitUntil([&] { return loaded; }, 15000);
 }
 
 MessageBoxCloser::MessageBoxCloser() : m_timerOwner(std::make_unique<QObject>())

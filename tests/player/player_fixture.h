@@ -16,6 +16,7 @@
 
 namespace tv {
 class WebBrowser;
+class frmMain;
 }
 
 namespace tv::test {
@@ -59,6 +60,11 @@ private:
 
 // Runs a script in the browser's page and waits (up to 5 s) for its result.
 QVariant evaluate(WebBrowser &browser, const QString &script);
+
+// Loads a page that counts the clicks, right-button presses, context menus and Menu keys that
+// reach it (script object `seen`), as one of the client server's, into the catalog window's
+// browser; true once it is there.
+bool loadCountingPage(frmMain &window);
 
 // Everything a player window needs: a drive root, a private runtime folder for the link and
 // instance locks, the reference servers with the demo data (or none), the settings pointing

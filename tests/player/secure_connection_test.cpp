@@ -149,7 +149,9 @@ TEST(SecureConnection, AWebViewTrustsCaFileAndShowsItsOwnPageForWhatItRefuses)
     EXPECT_TRUE(waitUntil([&] { return browser.title() == "served"; }, 20000))
         << qPrintable(browser.title());
     EXPECT_FALSE(browser.showsLoadFailure());
-    EXPECT_LE(browser.history()->count(), 1);
+    // The history goes once the load has finished, which may come after the title.
+    EXPECT_TRUE(waitUntil([&] { return browser.history()->count() <= 1; }, 5000))
+        << browser.history()->count();
 
     // Another host's certificate stays refused, CaFile or not.
     tv::WebBrowser other(QUrl(otherHost->base()));
