@@ -131,8 +131,17 @@ TEST_F(LinkSafety, LoginWithAtSignsEndsItsSessionWhenThePlayerDies)
     const LoggedRequest exit = requestsTo("//exit.jsp").constFirst();
     EXPECT_EQ(exit.query, "userType=0&keynumber=kid%40home&pass=***");
 
-    // The exit carried the right password: the session is free again.
-    EXPECT_GT(sendRaw(server().clientBase(), "POST", login).body.toInt(), 0);
+    // The exit carried the right password: the session is free again once the server has
+    // handled it (the log shows a request when it arrives). A few tries, well within the
+    // server's limit on login attempts.
+    QByteArray answer;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        answer = sendRaw(server().clientBase(), "POST", login).body;
+        if (answer.toInt() > 0)
+            break;
+        wait::waitMs(300);
+    }
+    EXPECT_GT(answer.toInt(), 0) << answer.constData();
 }
 
 TEST_F(LinkSafety, OtherListsLandOnlyInFoldersBelowTheStore)
