@@ -3,7 +3,7 @@
 // toviread-pass and with unar, and reports MB/s, each child's peak memory and the ratio of our
 // time to unar's over the archives both read. Last line:
 //   rar: ratio=<ours/unar> (target <= 1.0)
-#include "platform/rar/rar5/writer.h"
+#include "rar/rar5/writer.h"
 #include "tests/rar/child_run.h"
 #include "tests/rar/lz_stream.h"
 #include "tests/rar/rar5_builder.h"

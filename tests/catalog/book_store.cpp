@@ -1,6 +1,6 @@
 #include "tests/catalog/book_store.h"
 
-#include "platform/rar/rar5/writer.h"
+#include "rar/rar5/writer.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "player/content/archive_extractor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/rar/archive.h"
+#include "rar/archive.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

@@ -1,10 +1,10 @@
 #include "tests/rar/rar5_builder.h"
 
-#include "platform/rar/aes_cbc.h"
-#include "platform/rar/crc32.h"
-#include "platform/rar/rar5/crypto.h"
-#include "platform/rar/rar5/fields.h"
-#include "platform/rar/rar5/format.h"
+#include "rar/aes_cbc.h"
+#include "rar/crc32.h"
+#include "rar/rar5/crypto.h"
+#include "rar/rar5/fields.h"
+#include "rar/rar5/format.h"
 
 namespace tv::test {
 

@@ -2,7 +2,7 @@
 
 // Helpers of the RAR tests: running the extractor and looking at what it left.
 
-#include "platform/rar/archive.h"
+#include "rar/archive.h"
 #include "tests/rar/hash_sink.h"
 
 #include <QByteArray>

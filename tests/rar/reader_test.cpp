@@ -3,7 +3,7 @@
 #include "tests/rar/rar_testing.h"
 #include "tests/support/support.h"
 
-#include "platform/rar/archive.h"
+#include "rar/archive.h"
 
 #include <QFileInfo>
 

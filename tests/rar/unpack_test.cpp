@@ -4,7 +4,7 @@
 #include "tests/rar/rar5_builder.h"
 #include "tests/rar/rar_testing.h"
 
-#include "platform/rar/rar5/unpack.h"
+#include "rar/rar5/unpack.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

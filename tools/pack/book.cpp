@@ -9,7 +9,7 @@
 #include "tools/pack/command.h"
 #include "tools/pack/gif_writer.h"
 
-#include "platform/rar/rar5/writer.h"
+#include "rar/rar5/writer.h"
 #include "platform/settings.h"
 #include "player/content/crypt_file.h"
 

@@ -3,7 +3,7 @@
 // defaults to the ArchivePassword setting.
 #include "tools/pack/command.h"
 
-#include "platform/rar/rar5/writer.h"
+#include "rar/rar5/writer.h"
 #include "platform/settings.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "tools/pass/flat_extract.h"
 
 #include "platform/private_mode.h"
-#include "platform/rar/archive.h"
-#include "platform/rar/file_output.h"
-#include "platform/rar/text.h"
+#include "rar/archive.h"
+#include "rar/file_output.h"
+#include "rar/text.h"
 #include "tools/pass/descriptor.h"
 #include "tools/pass/folder_move.h"
 
