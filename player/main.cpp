@@ -1,7 +1,7 @@
 // toviread-player: logs the user in and shows the catalog; started by the launcher with
 // "toviread_client::" + the launcher's folder.
 #include "art/artwork.h"
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_scheme.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
 #include "player/catalog/frm_main.h"

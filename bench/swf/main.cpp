@@ -3,9 +3,9 @@
 // the store, after one warm-up start. Prints each run, the median and the resident memory of
 // the player and of its web engine processes with the window open; the last line reads
 //   swf: ratio=<median ms / 300> (target <= 1.0)
-#include "platform/flash/demo_movie.h"
-#include "platform/flash/flash_scheme.h"
-#include "platform/flash/shockwave_flash.h"
+#include "tools/pack/demo_movie.h"
+#include "flash/flash_scheme.h"
+#include "flash/shockwave_flash.h"
 #include "platform/store.h"
 #include "platform/wait.h"
 #include "player/animation/frm_swf.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/mixer.h"
-#include "platform/flash/shockwave_flash.h"
+#include "flash/shockwave_flash.h"
 
 #include <QPointer>
 #include <QStringList>

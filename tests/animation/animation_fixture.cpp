@@ -1,7 +1,7 @@
 #include "tests/animation/animation_fixture.h"
 
-#include "platform/flash/demo_movie.h"
-#include "platform/flash/shockwave_flash.h"
+#include "tools/pack/demo_movie.h"
+#include "flash/shockwave_flash.h"
 #include "platform/store.h"
 #include "player/content/crypt_file.h"
 #include "tests/support/support.h"

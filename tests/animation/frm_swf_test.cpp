@@ -5,7 +5,7 @@
 #include "controls/cpv_slider.h"
 #include "controls/image_control.h"
 #include "controls/mm_checkbox.h"
-#include "platform/flash/shockwave_flash.h"
+#include "flash/shockwave_flash.h"
 #include "platform/store.h"
 #include "tests/mixer/pactl.h"
 #include "tests/support/support.h"

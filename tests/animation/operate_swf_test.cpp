@@ -2,7 +2,7 @@
 // window that has played going when the next animation starts.
 #include "tests/animation/animation_fixture.h"
 
-#include "platform/flash/shockwave_flash.h"
+#include "flash/shockwave_flash.h"
 #include "player/catalog/frm_main.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 // Movies are hostile: a movie that tries to run script in the page, to reach the network and
 // to read local files gets nowhere, and still plays under the frame controller. And the
 // window's buttons are the only controls: Ruffle's own play button never shows.
-#include "platform/flash/avm1_writer.h"
-#include "platform/flash/flash_scheme.h"
-#include "platform/flash/swf_writer.h"
+#include "swf/avm1_writer.h"
+#include "flash/flash_scheme.h"
+#include "swf/swf_writer.h"
 #include "tests/flash/flash_testing.h"
 #include "tests/net/raw_server.h"
 #include "tests/support/qt_printing.h"

@@ -1,8 +1,8 @@
 // The Flash view's own URL scheme: which addresses are ours, which requests the guard lets
 // through, and a page on a guarded profile that tries every way out to a loopback server.
-#include "platform/flash/flash_files.h"
-#include "platform/flash/flash_page.h"
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_files.h"
+#include "flash/flash_page.h"
+#include "flash/flash_scheme.h"
 #include "tests/flash/flash_testing.h"
 #include "tests/net/raw_server.h"
 #include "tests/support/qt_printing.h"

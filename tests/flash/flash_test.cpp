@@ -1,8 +1,8 @@
 // The Flash control over Ruffle, under a real display: frame control of our own movies.
-#include "platform/flash/demo_movie.h"
-#include "platform/flash/ruffle_folder.h"
-#include "platform/flash/ruffle_view.h"
-#include "platform/flash/shockwave_flash.h"
+#include "tools/pack/demo_movie.h"
+#include "flash/ruffle_folder.h"
+#include "flash/ruffle_view.h"
+#include "flash/shockwave_flash.h"
 #include "tests/flash/flash_testing.h"
 #include "tests/support/support.h"
 

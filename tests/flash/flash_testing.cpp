@@ -1,6 +1,6 @@
 #include "tests/flash/flash_testing.h"
 
-#include "platform/flash/ruffle_folder.h"
+#include "flash/ruffle_folder.h"
 #include "tests/support/support.h"
 
 #include <QSaveFile>

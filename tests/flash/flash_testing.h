@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/flash/ruffle_view.h"
-#include "platform/flash/shockwave_flash.h"
+#include "flash/ruffle_view.h"
+#include "flash/shockwave_flash.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
 // Where the player looks for the Flash player's files.
-#include "platform/flash/ruffle_folder.h"
+#include "flash/ruffle_folder.h"
 #include "tests/mixer/scoped_variable.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The main of every test program: a QApplication (widgets, timers, network need one), then
 // GoogleTest. Without a display the offscreen platform stands in.
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_scheme.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "tools/pack/book.h"
 #include "tools/pack/demo_media.h"
 
-#include "platform/flash/demo_movie.h"
+#include "tools/pack/demo_movie.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

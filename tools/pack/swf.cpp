@@ -4,8 +4,8 @@
 #include "tools/pack/command.h"
 #include "tools/pack/demo_media.h"
 
-#include "platform/flash/demo_movie.h"
-#include "platform/flash/swf_writer.h"
+#include "tools/pack/demo_movie.h"
+#include "swf/swf_writer.h"
 
 #include <QSaveFile>
 #include <QTextStream>

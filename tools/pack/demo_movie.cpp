@@ -1,7 +1,7 @@
-#include "platform/flash/demo_movie.h"
+#include "tools/pack/demo_movie.h"
 
-#include "platform/flash/mp3_frames.h"
-#include "platform/flash/swf_writer.h"
+#include "swf/mp3_frames.h"
+#include "swf/swf_writer.h"
 
 #include <QList>
 #include <QPoint>

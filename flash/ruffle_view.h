@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/flash/flash_files.h"
-#include "platform/flash/flash_page.h"
+#include "flash/flash_files.h"
+#include "flash/flash_page.h"
 
 #include <QJsonArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // toviread-pack swf and the demo's animation column, run as programs and read back with our
 // reader.
-#include "platform/flash/swf_reader.h"
+#include "swf/swf_reader.h"
 #include "player/content/crypt_file.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"

@@ -1,8 +1,8 @@
 // Our SWF reading: the three compressions, the shared fixtures, and damaged input.
-#include "platform/flash/controller_movie.h"
-#include "platform/flash/demo_movie.h"
-#include "platform/flash/swf_reader.h"
-#include "platform/flash/swf_writer.h"
+#include "swf/controller_movie.h"
+#include "tools/pack/demo_movie.h"
+#include "swf/swf_reader.h"
+#include "swf/swf_writer.h"
 #include "tests/support/support.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "platform/flash/mp3_frames.h"
+#include "swf/mp3_frames.h"
 
-#include "platform/flash/swf_writer.h"
+#include "swf/swf_writer.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "platform/flash/ruffle_folder.h"
+#include "flash/ruffle_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>

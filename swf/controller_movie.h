@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/flash/swf_reader.h"
+#include "swf/swf_reader.h"
 
 #include <QByteArray>
 #include <QString>

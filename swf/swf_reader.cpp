@@ -1,6 +1,6 @@
-#include "platform/flash/swf_reader.h"
+#include "swf/swf_reader.h"
 
-#include "platform/flash/swf_compression.h"
+#include "swf/swf_compression.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,7 +1,7 @@
-#include "platform/flash/ruffle_view.h"
+#include "flash/ruffle_view.h"
 
-#include "platform/flash/controller_movie.h"
-#include "platform/flash/flash_scheme.h"
+#include "swf/controller_movie.h"
+#include "flash/flash_scheme.h"
 
 #include <QDir>
 #include <QFile>

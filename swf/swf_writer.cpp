@@ -1,7 +1,7 @@
-#include "platform/flash/swf_writer.h"
+#include "swf/swf_writer.h"
 
-#include "platform/flash/avm1_writer.h"
-#include "platform/flash/swf_compression.h"
+#include "swf/avm1_writer.h"
+#include "swf/swf_compression.h"
 
 #include <QtEndian>
 

@@ -1,4 +1,4 @@
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_scheme.h"
 
 #include <QWebEngineUrlScheme>
 

@@ -1,6 +1,6 @@
-#include "platform/flash/flash_page.h"
+#include "flash/flash_page.h"
 
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_scheme.h"
 
 namespace tv::flash {
 

@@ -1,7 +1,7 @@
-#include "platform/flash/controller_movie.h"
+#include "swf/controller_movie.h"
 
-#include "platform/flash/avm1_writer.h"
-#include "platform/flash/swf_writer.h"
+#include "swf/avm1_writer.h"
+#include "swf/swf_writer.h"
 
 #include <QtEndian>
 

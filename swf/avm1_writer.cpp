@@ -1,6 +1,6 @@
-#include "platform/flash/avm1_writer.h"
+#include "swf/avm1_writer.h"
 
-#include "platform/flash/swf_writer.h"
+#include "swf/swf_writer.h"
 
 #include <QtEndian>
 

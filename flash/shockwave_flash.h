@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/flash/ruffle_view.h"
-#include "platform/flash/swf_reader.h"
+#include "flash/ruffle_view.h"
+#include "swf/swf_reader.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

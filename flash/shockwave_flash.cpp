@@ -1,6 +1,6 @@
-#include "platform/flash/shockwave_flash.h"
+#include "flash/shockwave_flash.h"
 
-#include "platform/flash/controller_movie.h"
+#include "swf/controller_movie.h"
 
 #include <algorithm>
 #include <cmath>

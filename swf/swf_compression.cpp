@@ -1,4 +1,4 @@
-#include "platform/flash/swf_compression.h"
+#include "swf/swf_compression.h"
 
 #include <lzma.h>
 #include <zlib.h>

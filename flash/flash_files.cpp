@@ -1,6 +1,6 @@
-#include "platform/flash/flash_files.h"
+#include "flash/flash_files.h"
 
-#include "platform/flash/flash_scheme.h"
+#include "flash/flash_scheme.h"
 
 #include <QBuffer>
 #include <QFile>

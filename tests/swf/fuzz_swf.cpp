@@ -1,7 +1,7 @@
 // libFuzzer target for the SWF reader: any input gives a movie whose fields agree with its
 // bytes, or an error text. Aborts on any other outcome (and the sanitizers on bad memory use).
-#include "platform/flash/controller_movie.h"
-#include "platform/flash/swf_reader.h"
+#include "swf/controller_movie.h"
+#include "swf/swf_reader.h"
 
 #include <cstdio>
 #include <cstdlib>
