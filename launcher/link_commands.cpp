@@ -5,7 +5,7 @@
 #include "launcher/requests.h"
 #include "platform/link.h"
 #include "platform/process.h"
-#include "platform/web_address.h"
+#include "http/web_address.h"
 
 
 namespace tv::launcher {

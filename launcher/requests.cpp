@@ -1,6 +1,6 @@
 #include "launcher/requests.h"
 
-#include "platform/http.h"
+#include "http/http.h"
 #include "platform/wait.h"
 
 namespace tv::launcher {

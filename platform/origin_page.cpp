@@ -1,7 +1,7 @@
 #include "platform/origin_page.h"
 
-#include "platform/tls_trust.h"
-#include "platform/web_address.h"
+#include "http/tls_trust.h"
+#include "http/web_address.h"
 #include "platform/web_origin.h"
 
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #include "platform/web_origin.h"
 
-#include "platform/web_address.h"
+#include "http/web_address.h"
 
 #include <optional>
 

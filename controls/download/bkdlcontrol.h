@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/transfer.h"
+#include "http/transfer.h"
 
 #include <QColor>
 #include <QElapsedTimer>

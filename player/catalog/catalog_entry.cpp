@@ -2,7 +2,7 @@
 
 #include "platform/link.h"
 #include "platform/settings.h"
-#include "platform/web_address.h"
+#include "http/web_address.h"
 #include "player/catalog/frm_main.h"
 #include "player/catalog/link_client.h"
 #include "player/session/navigate_post.h"

@@ -8,7 +8,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
-#include "platform/web_address.h"
+#include "http/web_address.h"
 #include "player/animation/frm_swf.h"
 #include "player/animation/frm_web.h"
 #include "platform/screen_layout.h"

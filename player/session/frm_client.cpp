@@ -5,7 +5,7 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
-#include "platform/web_address.h"
+#include "http/web_address.h"
 #include "platform/window_shape.h"
 #include "player/animation/frm_web.h"
 #include "player/session/delete_folder.h"

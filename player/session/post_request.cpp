@@ -1,6 +1,6 @@
 #include "player/session/post_request.h"
 
-#include "platform/http.h"
+#include "http/http.h"
 #include "platform/wait.h"
 
 namespace tv {

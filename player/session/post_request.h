@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/http_exchange.h"
+#include "http/http_exchange.h"
 
 #include <QString>
 

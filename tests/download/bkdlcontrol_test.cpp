@@ -4,8 +4,8 @@
 #include "platform/property_bag.h"
 #include "platform/settings.h"
 #include "tests/mixer/scoped_variable.h"
-#include "tests/net/loopback_server.h"
-#include "tests/net/raw_server.h"
+#include "tests/http/loopback_server.h"
+#include "tests/http/raw_server.h"
 #include "tests/support/qt_printing.h"
 #include "tests/support/reference_server.h"
 

@@ -5,7 +5,7 @@
 #include "flash/flash_scheme.h"
 #include "swf/swf_writer.h"
 #include "tests/flash/flash_testing.h"
-#include "tests/net/raw_server.h"
+#include "tests/http/raw_server.h"
 #include "tests/support/qt_printing.h"
 
 #include <QTemporaryDir>

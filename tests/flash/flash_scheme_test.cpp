@@ -4,7 +4,7 @@
 #include "flash/flash_page.h"
 #include "flash/flash_scheme.h"
 #include "tests/flash/flash_testing.h"
-#include "tests/net/raw_server.h"
+#include "tests/http/raw_server.h"
 #include "tests/support/qt_printing.h"
 
 #include <QSignalSpy>

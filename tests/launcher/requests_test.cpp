@@ -4,7 +4,7 @@
 #include "launcher/requests.h"
 
 #include "platform/number.h"
-#include "tests/net/raw_server.h"
+#include "tests/http/raw_server.h"
 #include "tests/support/reference_server.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The launcher's first start against a download server whose certificate it refuses: nothing
 // is installed, and the person is told why in a message box.
 #include "tests/launcher/launcher_fixture.h"
-#include "tests/net/loopback_server.h"
+#include "tests/http/loopback_server.h"
 #include "tests/support/support.h"
 #include "tests/support/test_ca.h"
 

@@ -3,7 +3,7 @@
 // own words, never showing the address (it may carry the password).
 #include "platform/browser.h"
 #include "player/session/frm_client.h"
-#include "tests/net/loopback_server.h"
+#include "tests/http/loopback_server.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/scoped_setting.h"
 #include "tests/support/support.h"

@@ -1,6 +1,6 @@
-#include "tests/net/answer_check.h"
+#include "tests/http/answer_check.h"
 
-#include "platform/http_answer.h"
+#include "http/http_answer.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "platform/http_answer.h"
+#include "http/http_answer.h"
 
 #include <memory>
 #include <optional>

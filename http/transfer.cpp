@@ -1,6 +1,6 @@
-#include "platform/transfer.h"
+#include "http/transfer.h"
 
-#include "platform/web_address.h"
+#include "http/web_address.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

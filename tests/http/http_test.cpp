@@ -1,7 +1,7 @@
 // The synchronous request object against real servers on loopback.
 #include "tests/support/support.h"
-#include "platform/http.h"
-#include "tests/net/loopback_server.h"
+#include "http/http.h"
+#include "tests/http/loopback_server.h"
 #include "tests/support/reference_server.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/tls_trust.h"
+#include "http/tls_trust.h"
 
 #include "platform/settings.h"
 

@@ -1,6 +1,6 @@
-#include "platform/http_exchange.h"
+#include "http/http_exchange.h"
 
-#include "platform/tls_trust.h"
+#include "http/tls_trust.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>

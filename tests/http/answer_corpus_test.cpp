@@ -1,6 +1,6 @@
 // Replays the answers kept for fuzzing the HTTP answer reader: each reads alike whole and in
 // pieces, within every cap.
-#include "tests/net/answer_check.h"
+#include "tests/http/answer_check.h"
 #include "tests/support/input_check.h"
 
 #include <gtest/gtest.h>

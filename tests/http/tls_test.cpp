@@ -1,9 +1,9 @@
 // The programs' own https requests: they trust the system's authorities plus those of CaFile,
 // refuse every other certificate, and tell that refusal apart from other failures.
-#include "platform/http.h"
+#include "http/http.h"
 #include "platform/settings.h"
-#include "platform/transfer.h"
-#include "tests/net/loopback_server.h"
+#include "http/transfer.h"
+#include "tests/http/loopback_server.h"
 #include "tests/support/scoped_setting.h"
 #include "tests/support/support.h"
 #include "tests/support/test_ca.h"

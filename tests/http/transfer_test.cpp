@@ -1,7 +1,7 @@
 // The asynchronous URL transfer against real servers on loopback.
 #include "tests/support/support.h"
-#include "platform/transfer.h"
-#include "tests/net/loopback_server.h"
+#include "http/transfer.h"
+#include "tests/http/loopback_server.h"
 #include "tests/support/reference_server.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "tests/net/loopback_server.h"
+#include "tests/http/loopback_server.h"
 
 #include <httplib.h>
 

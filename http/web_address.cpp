@@ -1,4 +1,4 @@
-#include "platform/web_address.h"
+#include "http/web_address.h"
 
 namespace tv {
 

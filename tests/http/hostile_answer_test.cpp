@@ -1,8 +1,8 @@
 // The request object and the transfer against answers no well-behaved server gives: malformed
 // lengths and chunks, endless lines and bodies, interim answers, silence and trickles.
-#include "platform/http.h"
-#include "platform/transfer.h"
-#include "tests/net/raw_server.h"
+#include "http/http.h"
+#include "http/transfer.h"
+#include "tests/http/raw_server.h"
 
 #include <QElapsedTimer>
 #include <QtTest/QTest>

@@ -1,8 +1,8 @@
-#include "platform/http.h"
+#include "http/http.h"
 
 #include "platform/ansi.h"
-#include "platform/http_exchange.h"
-#include "platform/web_address.h"
+#include "http/http_exchange.h"
+#include "http/web_address.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
