@@ -2,7 +2,7 @@
 
 #include "controls/download/save_file_name.h"
 #include "launcher/download.h"
-#include "platform/program_signature.h"
+#include "signing/program_signature.h"
 #include "platform/store.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "tests/launcher/launcher_fixture.h"
 
 #include "platform/process.h"
-#include "platform/program_signature.h"
-#include "platform/signature.h"
+#include "signing/program_signature.h"
+#include "signing/signature.h"
 #include "platform/wait.h"
 #include "tests/support/support.h"
 

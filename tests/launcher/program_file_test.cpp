@@ -3,8 +3,8 @@
 #include "launcher/program_file.h"
 
 #include "controls/download/bkdlcontrol.h"
-#include "platform/program_signature.h"
-#include "platform/signature.h"
+#include "signing/program_signature.h"
+#include "signing/signature.h"
 #include "platform/store.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"

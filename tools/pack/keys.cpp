@@ -6,8 +6,8 @@
 #include "tools/pack/command.h"
 
 #include "platform/number.h"
-#include "platform/program_signature.h"
-#include "platform/signature.h"
+#include "signing/program_signature.h"
+#include "signing/signature.h"
 
 #include <QFile>
 #include <QFileInfo>

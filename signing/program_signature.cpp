@@ -1,7 +1,7 @@
-#include "platform/program_signature.h"
+#include "signing/program_signature.h"
 
 #include "platform/number.h"
-#include "platform/signature.h"
+#include "signing/signature.h"
 
 namespace tv::signature {
 

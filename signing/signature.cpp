@@ -1,4 +1,4 @@
-#include "platform/signature.h"
+#include "signing/signature.h"
 
 #include <QFile>
 

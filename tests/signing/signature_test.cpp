@@ -1,7 +1,7 @@
 // Ed25519 signatures, program files' signature files (over name, version and bytes), and the
 // keygen and sign commands of toviread-pack.
-#include "platform/program_signature.h"
-#include "platform/signature.h"
+#include "signing/program_signature.h"
+#include "signing/signature.h"
 
 #include "tests/support/support.h"
 
