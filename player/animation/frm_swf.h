@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/mixer.h"
+#include "mixer/mixer.h"
 #include "flash/shockwave_flash.h"
 
 #include <QPointer>

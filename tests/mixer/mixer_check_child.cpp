@@ -2,7 +2,7 @@
 // the program. Every message box that appears is reported on standard output as one JSON
 // line {"title", "text", "icon"} and closed with its button, as a user would; when the check
 // returns, {"isControl": true|false} follows and the program exits with 0.
-#include "controls/mixer.h"
+#include "mixer/mixer.h"
 
 #include <QAbstractButton>
 #include <QApplication>

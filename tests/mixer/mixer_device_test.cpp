@@ -1,5 +1,5 @@
 // The connection to the sound server underneath the mixer.
-#include "platform/mixer.h"
+#include "mixer/mixer_device.h"
 
 #include "tests/mixer/null_sink.h"
 #include "tests/mixer/pactl.h"

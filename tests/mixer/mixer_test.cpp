@@ -1,5 +1,5 @@
 // The mixer against a null sink of the test run's sound server, read back with pactl.
-#include "controls/mixer.h"
+#include "mixer/mixer.h"
 
 #include "tests/mixer/null_sink.h"
 #include "tests/mixer/pactl.h"

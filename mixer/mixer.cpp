@@ -1,4 +1,4 @@
-#include "controls/mixer.h"
+#include "mixer/mixer.h"
 
 #include <QMessageBox>
 

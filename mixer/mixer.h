@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mixer.h"
+#include "mixer/mixer_device.h"
 
 #include <QList>
 

@@ -1,4 +1,4 @@
-#include "platform/mixer.h"
+#include "mixer/mixer_device.h"
 
 #include <pulse/context.h>
 #include <pulse/introspect.h>
