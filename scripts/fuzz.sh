@@ -14,13 +14,13 @@ fi
 
 # Each target: name, corpus folder, extra libFuzzer options.
 TARGETS=(
-  "fuzz_crypt|tests/content/corpus|-max_len=2048 -dict=tests/content/fuzz_crypt.dict"
+  "fuzz_crypt|tests/player/content/corpus|-max_len=2048 -dict=tests/player/content/fuzz_crypt.dict"
   "fuzz_rar|tests/rar/corpus|-max_len=65536"
   "fuzz_swf|tests/swf/corpus|-max_len=65536"
   "fuzz_http_answer|tests/http/corpus|-max_len=4096 -dict=tests/http/fuzz_http_answer.dict"
-  "fuzz_content_list|tests/session/corpus|-max_len=4096"
-  "fuzz_page_template|tests/book/corpus|-max_len=4096"
-  "fuzz_server_answers|tests/catalog/corpus|-max_len=1024"
+  "fuzz_content_list|tests/player/session/corpus|-max_len=4096"
+  "fuzz_page_template|tests/player/book/corpus|-max_len=4096"
+  "fuzz_server_answers|tests/player/catalog/corpus|-max_len=1024"
 )
 
 FUZZ_DIR=${TOVIREAD_FUZZ_BUILD_DIR:-build-fuzz}

@@ -10,7 +10,7 @@
 #include "platform/wait.h"
 #include "player/book/frm_play.h"
 #include "player/catalog/frm_main.h"
-#include "tests/catalog/book_store.h"
+#include "tests/player/catalog/book_store.h"
 #include "tests/player/player_fixture.h"
 
 #include <QApplication>

@@ -12,8 +12,8 @@
 #include "player/book/page_turn.h"
 #include "platform/store.h"
 #include "player/catalog/frm_main.h"
-#include "tests/book/book_fixture.h"
-#include "tests/catalog/book_store.h"
+#include "tests/player/book/book_fixture.h"
+#include "tests/player/catalog/book_store.h"
 
 #include <QApplication>
 #include <QDir>
