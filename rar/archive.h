@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading RAR archives, format-neutral. The format readers (RAR 5.0 in rar5/, RAR 1.5 to 2.9
-// in rar4/) implement ArchiveReader; openArchive() picks one by the archive's signature.
+// in rar4/) implement ArchiveReader; openArchive() (open_archive.h) picks one by the archive's
+// signature.
 
 #include <cstddef>
 #include <cstdint>
@@ -75,10 +76,5 @@ private:
     Error m_error = Error::None;
     std::string m_errorText;
 };
-
-// Opens path with password (may be empty). Returns null and sets error/text when the file
-// cannot be opened, is no RAR archive, or (encrypted headers) the password is wrong.
-std::unique_ptr<ArchiveReader> openArchive(const std::string &path, const std::string &password,
-                                           Error &error, std::string &errorText);
 
 } // namespace tv::rar

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/book/spread_size.h"
+
 #include <QImage>
 #include <QRect>
 
@@ -10,8 +12,6 @@
 // sheet.
 namespace tv::book {
 
-inline constexpr int kPageWidth = 932;  // W: the spread's width on screen
-inline constexpr int kPageHeight = 579; // H: its height
 inline constexpr int kPageLeft = 20;    // where the spread is drawn inside the book area
 
 // Rounds to the nearest whole number, ties to even.

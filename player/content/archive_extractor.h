@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/pass/password_variable.h"
+
 #include <QString>
 
 class QProcess;
@@ -40,9 +42,8 @@ public:
     // The extractor program: "pass.dll" in the store's root folder.
     static QString program();
 
-    // Where the extractor finds the archive password when its switch is a bare "-hp": the
-    // child's own environment, which only its owner can read, unlike its command line.
-    static constexpr char kPasswordVariable[] = "TOVIREAD_PASS_PASSWORD";
+    // Where the extractor finds the archive password when its switch is a bare "-hp".
+    static constexpr const char *kPasswordVariable = pass::kPasswordVariable;
 
     // Starts program as the extractor of archive into folder: "e -O+ -hp <archive> <folder>/"
     // with the ArchivePassword setting in kPasswordVariable of the child alone.

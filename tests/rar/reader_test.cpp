@@ -3,7 +3,7 @@
 #include "tests/rar/rar_testing.h"
 #include "tests/support/support.h"
 
-#include "rar/archive.h"
+#include "rar/open_archive.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/book/page_turn.h"
+#include "player/book/spread_size.h"
 
 #include <QSize>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "tools/pass/flat_extract.h"
 
 #include "platform/private_mode.h"
-#include "rar/archive.h"
 #include "rar/file_output.h"
+#include "rar/open_archive.h"
 #include "rar/text.h"
 #include "tools/pass/descriptor.h"
 #include "tools/pass/folder_move.h"

@@ -1,4 +1,4 @@
-#include "rar/archive.h"
+#include "rar/open_archive.h"
 
 #include "rar/file_input.h"
 #include "rar/rar4/rar4_reader.h"
