@@ -1,5 +1,7 @@
 # Shared build helpers.
 
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
 set(TOVIREAD_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # Stops the configuration when a helper below was given an argument it does not know.
@@ -9,14 +11,20 @@ macro(toviread_reject_unparsed name)
   endif()
 endmacro()
 
-# toviread_library(NAME SOURCES ... LIBS ...): a static library of one subsystem.
+# toviread_library(NAME SOURCES ... [PUBLIC ...] [PRIVATE ...]): a static library of one
+# subsystem. PUBLIC names what its headers need, which its users get too; PRIVATE what only its
+# sources need. Users include its headers by their path from the project root; its sources may
+# also name their neighbours in the library's own folder.
 function(toviread_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   toviread_reject_unparsed(${name})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name}
+    PUBLIC ${PROJECT_SOURCE_DIR}
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  toviread_own_headers(${name} ${ARG_SOURCES})
 endfunction()
 
 # toviread_program(NAME SOURCES ... LIBS ...): a program in build/bin.
@@ -27,6 +35,7 @@ function(toviread_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  toviread_check_includes(${name})
 endfunction()
 
 # toviread_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [SERIAL]): a GoogleTest
@@ -40,6 +49,7 @@ function(toviread_test name)
   target_compile_options(${name} PRIVATE ${TOVIREAD_WARNINGS})
   target_link_libraries(${name} PRIVATE tv_testsupport ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  toviread_check_includes(${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
