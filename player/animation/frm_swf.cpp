@@ -12,10 +12,10 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
-#include "player/catalog/link_client.h"
 #include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
 #include "player/session/frm_start.h"
+#include "player/session/link_client.h"
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
 

@@ -18,10 +18,10 @@
 #include "player/book/page_turn.h"
 #include "player/book/volume_file.h"
 #include "player/catalog/frm_main.h"
-#include "player/catalog/link_client.h"
 #include "player/content/archive_extractor.h"
 #include "player/session/content_list.h"
 #include "player/session/delete_folder.h"
+#include "player/session/link_client.h"
 #include "player/session/program_values.h"
 
 #include <QCloseEvent>

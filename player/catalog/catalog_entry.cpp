@@ -1,10 +1,10 @@
 #include "player/catalog/catalog_entry.h"
 
+#include "http/web_address.h"
 #include "platform/link.h"
 #include "platform/settings.h"
-#include "http/web_address.h"
 #include "player/catalog/frm_main.h"
-#include "player/catalog/link_client.h"
+#include "player/session/link_client.h"
 #include "player/session/navigate_post.h"
 #include "player/session/program_values.h"
 

@@ -1,4 +1,4 @@
-#include "player/catalog/link_client.h"
+#include "player/session/link_client.h"
 
 #include "platform/link.h"
 #include "platform/wait.h"
