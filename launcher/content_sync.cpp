@@ -61,10 +61,8 @@ void frmupdate::downloadRes(const QString &url, const QString &content)
         return;
 
     for (const QString &entry : contentListEntries(list)) {
-        if (m_stopFlag == 1) {
-            m_stopFlag = 0;
+        if (takeStop())
             return;
-        }
         // A name that could leave the folder is passed over.
         const QString name = entryFileName(entry);
         if (isSafeFileName(name) && !QFileInfo::exists(m_store.res() + '/' + name))
@@ -89,8 +87,7 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
         return;
 
     for (const QString &entry : contentListEntries(list)) {
-        if (m_stopFlag == 1) {
-            m_stopFlag = 0;
+        if (takeStop()) {
             m_bkDLControl1->CancelDownload();
             return;
         }
@@ -106,6 +103,14 @@ void frmupdate::downloadOther(const QString &url, const QString &respath,
         }
         wait::doEvents();
     }
+}
+
+bool frmupdate::takeStop()
+{
+    if (m_stopFlag != 1)
+        return false;
+    m_stopFlag = 0;
+    return true;
 }
 
 void frmupdate::downloadPic(const QString &picname)

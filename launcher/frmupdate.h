@@ -65,6 +65,10 @@ private:
     void watchPlayer();     // Timer2: posts the session end once the player has gone
     void runDeferredList(); // Timer3: runs the resource list a link command left
 
+    // Whether a background list must stop before its next element: stopFlag is 1, which this
+    // consumes (sets to 0).
+    bool takeStop();
+
     // Shows the window and installs the program file at url when its signature verifies. A
     // download server whose certificate is refused is said once, in a message box.
     void updateProgram(const QString &url);
