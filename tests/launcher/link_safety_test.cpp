@@ -135,13 +135,13 @@ TEST_F(LinkSafety, LoginWithAtSignsEndsItsSessionWhenThePlayerDies)
     // handled it (the log shows a request when it arrives). A few tries, well within the
     // server's limit on login attempts.
     QByteArray answer;
-    for (int attempt = 0; attempt < 6; ++attempt) {
-        answer = sendRaw(server().clientBase(), "POST", login).body;
-        if (answer.toInt() > 0)
-            break;
-        wait::waitMs(300);
-    }
-    EXPECT_GT(answer.toInt(), 0) << answer.constData();
+    EXPECT_TRUE(retryUntil(
+        [&] {
+            answer = sendRaw(server().clientBase(), "POST", login).body;
+            return answer.toInt() > 0;
+        },
+        6, 300))
+        << answer.constData();
 }
 
 TEST_F(LinkSafety, OtherListsLandOnlyInFoldersBelowTheStore)

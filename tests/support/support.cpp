@@ -79,4 +79,15 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     return condition();
 }
 
+bool retryUntil(const std::function<bool()> &attempt, int tries, int pauseMs)
+{
+    for (int tried = 1;; ++tried) {
+        if (attempt())
+            return true;
+        if (tried >= tries)
+            return false;
+        QTest::qWait(pauseMs);
+    }
+}
+
 } // namespace tv::test

@@ -24,6 +24,11 @@ int fileMode(const QString &path);
 quint16 closedPort();
 // Runs pending events until condition holds or ms have passed; whether it holds at the end.
 bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
+// Makes attempt up to tries times, running events for pauseMs between two, until it succeeds;
+// whether one did. For an action that succeeds only once a state has been reached that shows
+// nowhere else, and that counts each time (a login attempt against the server's limit), so
+// it cannot be polled as waitUntil polls a condition.
+bool retryUntil(const std::function<bool()> &attempt, int tries, int pauseMs);
 
 } // namespace tv::test
 
