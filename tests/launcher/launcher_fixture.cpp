@@ -150,7 +150,11 @@ QList<PlayerRun> LauncherFixture::players() const
     QFile log(m_temp.path() + "/players.log");
     if (!log.open(QIODevice::ReadOnly))
         return runs;
-    for (const QByteArray &line : log.readAll().split('\n')) {
+    // A line is the player's only once its end is written: what follows the last line end is
+    // one still being written.
+    QList<QByteArray> lines = log.readAll().split('\n');
+    lines.removeLast();
+    for (const QByteArray &line : std::as_const(lines)) {
         if (line.isEmpty())
             continue;
         QStringList fields = QString::fromLocal8Bit(line).split('\t');

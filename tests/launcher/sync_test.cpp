@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tv::test {
@@ -58,11 +59,19 @@ protected:
     {
         return QDir(storeRoot() + "/res").entryList(QDir::Files, QDir::Name);
     }
-    // Sends a resource list and waits until count resource requests have come.
-    void runList(const QString &command, qsizetype count)
+    // Sends a resource list and waits until the files it fetches are in the store. The server
+    // logs a request when it arrives; the file lands under its name only once the whole answer
+    // is written, so the requests alone do not show it.
+    void runList(const QString &command, const QStringList &fetched)
     {
         ASSERT_EQ(sendLink(command), 0);
-        waitUntil([&] { return resRequests().size() >= count; }, 30000);
+        waitUntil(
+            [&] {
+                const QStringList files = resFiles();
+                return std::all_of(fetched.begin(), fetched.end(),
+                                   [&](const QString &name) { return files.contains(name); });
+            },
+            30000);
         wait::waitMs(kNothingMoreMs);
     }
 };
@@ -97,7 +106,7 @@ TEST_F(LauncherSync, ResourceListsFetchWhatIsMissing)
             writeDriveFile("toviread/res/" + name, "x");
         server().clearLog();
 
-        runList(c.command, c.fetched.size());
+        runList(c.command, c.fetched);
         EXPECT_EQ(resRequests(), c.fetched);
         QStringList expected = c.present + c.fetched;
         expected.sort();
@@ -108,9 +117,19 @@ TEST_F(LauncherSync, ResourceListsFetchWhatIsMissing)
     EXPECT_FALSE(QFileInfo::exists(drive() + "/toviread/a01.tovi"));
 }
 
+// A file whose answer is slow lands well after its request has arrived; the list is over
+// only then.
+TEST_F(LauncherSync, ASlowFileLandsAfterItsRequest)
+{
+    ASSERT_TRUE(server().setFault("download/res/a02.tovi", "delay:1500"));
+    runList("downloadRes@@a01.tovi||1;a02.tovi||1;@", {"a01.tovi", "a02.tovi"});
+    EXPECT_EQ(resRequests(), (QStringList{"a01.tovi", "a02.tovi"}));
+    EXPECT_EQ(resFiles(), (QStringList{"a01.tovi", "a02.tovi"}));
+}
+
 TEST_F(LauncherSync, GeneralListIsPostedWithTheBodyZero)
 {
-    runList("downloadRes@@@", 1);
+    runList("downloadRes@@@", {"a03.tovi"});
     const QList<LoggedRequest> posted = requestsTo("//update_content/getContent1.jsp");
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted.first().method, "POST");
@@ -122,16 +141,16 @@ TEST_F(LauncherSync, StopFlagStopsTheNextListUntilCleared)
 {
     // A stop with no list running stops the next list before its first entry, once.
     EXPECT_EQ(sendLink("stopDownload@1@@"), 0);
-    runList("downloadRes@@a01.tovi||3;a02.tovi||1;@", 0);
+    runList("downloadRes@@a01.tovi||3;a02.tovi||1;@", {});
     EXPECT_TRUE(resRequests().isEmpty());
-    runList("downloadRes@@a01.tovi||3;@", 1);
+    runList("downloadRes@@a01.tovi||3;@", {"a01.tovi"});
     EXPECT_EQ(resRequests(), QStringList{"a01.tovi"});
 
     // A stop cleared in between stops nothing.
     server().clearLog();
     EXPECT_EQ(sendLink("stopDownload@1@@"), 0);
     EXPECT_EQ(sendLink("stopDownload@0@@"), 0);
-    runList("downloadRes@@a02.tovi||1;@", 1);
+    runList("downloadRes@@a02.tovi||1;@", {"a02.tovi"});
     EXPECT_EQ(resRequests(), QStringList{"a02.tovi"});
 }
 
@@ -193,7 +212,7 @@ TEST_F(LauncherSync, CommandNamesAreComparedWithCaseAndBadStringsAreHarmless)
     wait::waitMs(500);
     EXPECT_EQ(players().size(), before);
     // A bad stop value left no stop behind.
-    runList("downloadRes@@a01.tovi||3;@", 1);
+    runList("downloadRes@@a01.tovi||3;@", {"a01.tovi"});
     EXPECT_EQ(resRequests(), QStringList{"a01.tovi"});
 
     EXPECT_EQ(sendLink("runMain@@@"), 0);
