@@ -63,7 +63,7 @@ protected:
             && static_cast<QChildEvent *>(event)->child()->isWidgetType()) {
             m_ms = m_clock.nsecsElapsed() / 1e6;
             const QString temp = tv::Store::current().temp();
-            m_complete = m_window.List1.size() == 7 && QFileInfo(temp + "/b1p01/1.gif").isFile()
+            m_complete = m_window.List1().size() == 7 && QFileInfo(temp + "/b1p01/1.gif").isFile()
                 && QFileInfo(temp + "/b1p02/1.gif").isFile();
         }
         return QObject::eventFilter(watched, event);

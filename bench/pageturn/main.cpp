@@ -102,7 +102,7 @@ std::vector<double> openingTimes()
     QElapsedTimer clock;
     for (int i = 0; i < kOpenings; ++i) {
         clock.start();
-        tv::frmPlay window(book.catalog());
+        tv::frmPlay window(book.catalog(), book.catalog().extractor(), book.pages());
         PaintWatch watch(window.Picture2());
         window.setGeometry(0, 0, 1280, 800);
         window.show();

@@ -14,10 +14,10 @@
 #include "platform/wait.h"
 #include "player/book/book_area.h"
 #include "player/book/hand_cursor.h"
+#include "player/book/page_table.h"
 #include "player/book/page_template.h"
 #include "player/book/page_turn.h"
 #include "player/book/volume_file.h"
-#include "player/catalog/frm_main.h"
 #include "player/content/archive_extractor.h"
 #include "player/session/content_list.h"
 #include "player/session/delete_folder.h"
@@ -94,9 +94,11 @@ QTimer *makeTimer(QObject *parent, int interval)
 
 } // namespace
 
-frmPlay::frmPlay(frmMain &catalog)
+frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages)
     : QWidget(&catalog, Qt::Window | Qt::FramelessWindowHint),
       m_catalog(catalog),
+      m_extractor(extractor),
+      m_pages(pages),
       m_picToolsBar(new QWidget(this)),
       m_imgToolsBar(new controls::ImageControl(m_picToolsBar)),
       m_picture1(new QWidget(m_picToolsBar)),
@@ -221,7 +223,7 @@ void frmPlay::buildToolbar()
 
 int frmPlay::pageCount() const
 {
-    return int(m_catalog.List2.size());
+    return m_pages.pageCount();
 }
 
 book::PageTemplate *frmPlay::sample(int number) const
@@ -247,7 +249,7 @@ void frmPlay::layOut()
     // so pic1 keeps the decoded picture it holds.
     if (m_currentPage >= 0 && m_currentPage < pageCount()) {
         const QImage picture =
-            m_pictures.load(Store::current().localPath(m_catalog.List2.at(m_currentPage)));
+            m_pictures.load(Store::current().localPath(m_pages.List2().at(m_currentPage)));
         if (!picture.isNull())
             m_pic1 = picture;
     }
@@ -368,7 +370,7 @@ void frmPlay::closeBook()
 void frmPlay::closeRoutine()
 {
     m_autoPlay = 0;
-    m_catalog.extractor().isStop = true;
+    m_extractor.isStop = true;
     m_player->close();
     sendLinkCommand(QStringLiteral("stopDownload@1@@"));
     const Store store = Store::current();
@@ -392,7 +394,7 @@ void frmPlay::unload()
     m_unloaded = true;
     m_autoPlay = 0;
     m_currentTemplate = nullptr;
-    m_catalog.extractor().isStop = true;
+    m_extractor.isStop = true;
     // Unloading ends the window's timers and its media player with it.
     m_timer1->stop();
     m_timer2->stop();
@@ -404,9 +406,9 @@ void frmPlay::unload()
     emit unloaded();
 }
 
-void showBookWindow(frmMain &catalog)
+void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages)
 {
-    QPointer<frmPlay> window = new frmPlay(catalog);
+    QPointer<frmPlay> window = new frmPlay(catalog, extractor, pages);
     window->setWindowState(Qt::WindowMaximized);
     showModal(window);
     // Hidden by its own minimise button the window stays loaded: the catalog window shows

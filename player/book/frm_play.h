@@ -17,8 +17,8 @@ class QTimer;
 
 namespace tv {
 
+class ArchiveExtractor;
 class bkDLControl;
-class frmMain;
 class MediaPlayer;
 
 namespace controls {
@@ -28,19 +28,21 @@ class mm_checkbox;
 
 namespace book {
 class BookArea;
+class PageTable;
 } // namespace book
 
 // The book window: one page spread of the opened book at a time inside a book frame, with a
 // toolbar strip across the top. Pages turn with an animated sheet; a content page carries its
 // template's hot spots, which read their part of the page aloud; auto-play narrates the hot
-// spots one after another and turns the pages by itself. The page table is the catalog
-// window's (List1: resource name ":" template number, List2: page picture), one item per page
-// including both covers.
+// spots one after another and turns the pages by itself. The window opens over the catalog
+// window, reads the page table the book opening built (List1: resource name ":" template
+// number, List2: page picture, one item per page including both covers) and unpacks page
+// archives with the player's one extractor; the table and the extractor outlive the window.
 class frmPlay : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmPlay(frmMain &catalog);
+    frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages);
     ~frmPlay() override;
 
     // Page turns: to the next page (right to left) and to the previous page.
@@ -158,7 +160,9 @@ private:
     void onPlayStateChange(int newState);
     void extractionPass();
 
-    frmMain &m_catalog;
+    QWidget &m_catalog;
+    ArchiveExtractor &m_extractor;
+    const book::PageTable &m_pages;
 
     QWidget *m_picToolsBar;
     controls::ImageControl *m_imgToolsBar;
@@ -210,6 +214,6 @@ private:
 
 // Creates the book window over the catalog window, shows it modally and returns once it has
 // been closed (a minimised book window stays loaded until then), then destroys it.
-void showBookWindow(frmMain &catalog);
+void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages);
 
 } // namespace tv

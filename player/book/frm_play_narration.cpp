@@ -8,7 +8,6 @@
 #include "platform/store.h"
 #include "platform/wait.h"
 #include "player/book/page_template.h"
-#include "player/catalog/frm_main.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
 #include "player/content/page_templates.h"
@@ -162,7 +161,7 @@ void frmPlay::extractionPass()
     m_timer3->stop();
     if (m_unloaded)
         return;
-    m_catalog.extractor().unRARList(programValues().currentContentList, m_timer3);
+    m_extractor.unRARList(programValues().currentContentList, m_timer3);
 }
 
 } // namespace tv

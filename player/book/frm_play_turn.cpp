@@ -2,15 +2,14 @@
 // being reached, and animating the sheet between them.
 #include "player/book/frm_play.h"
 
-#include "player/book/book_area.h"
-#include "player/book/page_template.h"
-#include "player/book/page_turn.h"
-#include "player/catalog/frm_main.h"
-#include "player/content/archive_extractor.h"
-#include "player/content/crypt_file.h"
-#include "player/session/content_list.h"
 #include "platform/store.h"
 #include "platform/wait.h"
+#include "player/book/book_area.h"
+#include "player/book/page_table.h"
+#include "player/book/page_template.h"
+#include "player/book/page_turn.h"
+#include "player/content/archive_extractor.h"
+#include "player/content/crypt_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -40,13 +39,10 @@ QString frmPlay::decodedPicture()
 
 frmPlay::PageItem frmPlay::readPage(int k)
 {
-    const QStringList &files = m_catalog.List2;
-    const QStringList &items = m_catalog.List1;
-    m_currentFile =
-        k >= 0 && k < files.size() ? Store::current().localPath(files.at(k)) : QString();
-    const PageTableParts parts = k >= 0 && k < items.size() ? pageTableParts(items.at(k))
-                                                            : PageTableParts();
-    return {parts.resName, parts.templateNumber};
+    const book::PageTable::Page page = m_pages.page(k);
+    m_currentFile = k >= 0 && k < m_pages.pageCount() ? Store::current().localPath(page.picture)
+                                                      : QString();
+    return {page.resName, page.templateNumber};
 }
 
 frmPlay::PageItem frmPlay::preparePage(int k, int delay)
@@ -70,7 +66,7 @@ void frmPlay::decodePage(const PageItem &page, int delay)
     if (!QFileInfo::exists(m_currentFile)) {
         const QString archive = page.resName + QStringLiteral(".tovi");
         downloadRes(archive);
-        m_catalog.extractor().unRAR(archive);
+        m_extractor.unRAR(archive);
     }
     content::cryptFile(m_shownFile, m_currentFile, false);
     Delay(delay);

@@ -33,8 +33,7 @@ void frmMain::Operate(const QString &index, const QString &mp3)
     // Events run inside the steps below (downloads, the list request, the job), so a page
     // command may start another opening meanwhile; this one then gives way to it.
     ++m_openings;
-    List1.clear();
-    List2.clear();
+    m_pageTable.clear();
     m_extractor.isStop = false;
     m_promptPlayed = 0;
     m_downloadJob.stop_download();
@@ -54,7 +53,7 @@ void frmMain::Operate(const QString &index, const QString &mp3)
     const QString url = Settings::current().clientServer() + "update_content/getContent1.jsp?index="
         + QString::number(m_bookIndex);
     if (downloadRes(url, 1))
-        showBookWindow(*this);
+        showBookWindow(*this, m_extractor, m_pageTable);
 }
 
 void frmMain::downloadPic(const QString &picname)
@@ -91,8 +90,7 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
 
     if (isExtrat == 1) {
         const QString temp = Store::current().temp() + '/';
-        List1.append(QLatin1String(kCoverItem));
-        List2.append(m_frontCover);
+        m_pageTable.append(QLatin1String(kCoverItem), m_frontCover);
         for (qsizetype i = 0; i + 1 < entries.size(); ++i) {
             // A malformed entry, or a name that could leave its folder or has no base name to
             // unpack into, ends the opening.
@@ -102,14 +100,12 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
             const QString base = resourceBaseName(fields.at(0));
             if (base.isEmpty())
                 return false;
-            List1.append(pageTableItem(base, fields.at(1)));
-            List2.append(temp + base + "/1.gif");
+            m_pageTable.append(pageTableItem(base, fields.at(1)), temp + base + "/1.gif");
             wait::doEvents();
             if (superseded())
                 return false;
         }
-        List1.append(QLatin1String(kCoverItem));
-        List2.append(m_backCover);
+        m_pageTable.append(QLatin1String(kCoverItem), m_backCover);
     }
 
     m_downloadJob.download(m_bkDLControl2, entries, isExtrat, m_promptPlayed,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/book/page_table.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/download_res.h"
 
@@ -39,10 +40,11 @@ public:
     controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
     controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
 
-    // The page table of the opened book: resource name ":" template number, and the page
-    // picture paths, one item per page including both covers.
-    QStringList List1;
-    QStringList List2;
+    // The page table of the opened book (book_opening.cpp builds it, the book window reads
+    // it), and its two lists: resource name ":" template number, and the page picture paths.
+    const book::PageTable &pageTable() const { return m_pageTable; }
+    const QStringList &List1() const { return m_pageTable.List1(); }
+    const QStringList &List2() const { return m_pageTable.List2(); }
 
     // The player's one archive extractor.
     ArchiveExtractor &extractor() { return m_extractor; }
@@ -93,6 +95,7 @@ private:
     QPointer<frmSWF> m_swf;
 
     ArchiveExtractor m_extractor;
+    book::PageTable m_pageTable;
     tv::downloadRes m_downloadJob{m_extractor};
     // The content list of each book index (0 to 100) fetched in this run; "" = ask again.
     std::array<QString, 101> m_contentLists;

@@ -115,17 +115,15 @@ BookFixture::BookFixture(const QList<TestPage> &pages)
     writeBytes(store.scratch() + "/12d.gif", png(pagePicture(kBackCover)));
 
     m_catalog = std::make_unique<frmMain>();
-    m_catalog->List1 = QStringList{"1:1"};
-    m_catalog->List2 = QStringList{"d:\\temp_tovi\\12m.gif"};
+    m_pages.append("1:1", "d:\\temp_tovi\\12m.gif");
     QString list;
     for (const TestPage &page : pages) {
         writePage(page);
-        m_catalog->List1.append(page.res + ":" + QString::number(page.templateNumber));
-        m_catalog->List2.append("d:\\toviread\\temp\\" + page.res + "\\1.gif");
+        m_pages.append(page.res + ":" + QString::number(page.templateNumber),
+                       "d:\\toviread\\temp\\" + page.res + "\\1.gif");
         list += page.res + ".tovi||" + QString::number(page.templateNumber) + "||x;";
     }
-    m_catalog->List1.append("1:1");
-    m_catalog->List2.append("d:\\temp_tovi\\12d.gif");
+    m_pages.append("1:1", "d:\\temp_tovi\\12d.gif");
     programValues().currentContentList = list;
 }
 
@@ -161,7 +159,7 @@ void BookFixture::writePage(const TestPage &page)
 
 frmPlay &BookFixture::open(int width)
 {
-    m_window = std::make_unique<frmPlay>(*m_catalog);
+    m_window = std::make_unique<frmPlay>(*m_catalog, m_catalog->extractor(), m_pages);
     m_window->setGeometry(0, 0, width, 800);
     m_window->show();
     m_window->activateWindow();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/book/frm_play.h"
+#include "player/book/page_table.h"
 #include "player/catalog/frm_main.h"
 #include "tests/player/player_fixture.h"
 
@@ -36,8 +37,8 @@ struct TestPage
 };
 
 // A book in a temporary drive root, opened the way the catalog leaves it: both covers decoded in
-// the scratch folder, the page table in the catalog window, the content list as the current
-// one; then the book window over the catalog window at a given width. The download server
+// the scratch folder, the page table built, the content list as the current one; then the
+// book window over a catalog window at a given width. The download server
 // is a closed port, so nothing can be fetched. Narration files are short real sounds.
 class BookFixture
 {
@@ -53,6 +54,7 @@ public:
     frmPlay &open(int width = 1280);
     frmPlay &window() { return *m_window; }
     frmMain &catalog() { return *m_catalog; }
+    const book::PageTable &pages() const { return m_pages; }
     LinkRecorder &link() { return m_link; }
     QString drive() const { return m_env.drive(); }
 
@@ -67,6 +69,7 @@ private:
     PlayerEnvironment m_env{false};
     LinkRecorder m_link;
     std::unique_ptr<frmMain> m_catalog;
+    book::PageTable m_pages;
     std::unique_ptr<frmPlay> m_window;
 };
 

@@ -491,7 +491,7 @@ TEST(BookWindowWiring, OperateShowsTheBookAndClosingReturnsToTheCatalog)
 
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.frontCover);
-    EXPECT_EQ(seen.lastPage, catalog.List2.size() - 2);
+    EXPECT_EQ(seen.lastPage, catalog.List2().size() - 2);
     EXPECT_TRUE(seen.fetchedOnDemand);
     EXPECT_TRUE(seen.downloadHiddenAfter);
     EXPECT_TRUE(seen.pictureDecoded);

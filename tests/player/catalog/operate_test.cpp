@@ -102,8 +102,8 @@ TEST_F(Operate, PageTableHoldsBothCoversAndOnePagePerEntry)
     QStringList list1;
     QStringList list2;
     BookWindowCloser closer([&] {
-        list1 = m_window.List1;
-        list2 = m_window.List2;
+        list1 = m_window.List1();
+        list2 = m_window.List2();
     });
     m_window.Operate("12", "hello.mp3");
 
@@ -201,14 +201,17 @@ TEST_F(Operate, IndexThatIsNoWholeNumberEndsAfterTheSound)
 TEST_F(Operate, IndexOutsideTheCatalogFetchesCoversAndStopsTheLauncherOnly)
 {
     BookWindowCloser closer;
-    m_window.List1 = QStringList{"old"};
+    // An opening that ended at a malformed second entry leaves a part of its page table.
+    ASSERT_TRUE(serve("client/content/13.txt", "p01.tovi||3||x;p02.tovi||1;"));
+    m_window.Operate("13", "hello.mp3");
+    ASSERT_EQ(m_window.List1(), (QStringList{"1:1", "p01:3"}));
     m_window.Operate("500", "hello.mp3");
     EXPECT_EQ(closer.shown(), 0);
     EXPECT_EQ(m_env.server()->requestsFor("/images/cover_image/500m.gif"), 1);
     EXPECT_EQ(m_env.server()->requestsFor("/images/cover_image/500d.gif"), 1);
-    EXPECT_EQ(m_link.commands(), QStringList{"stopDownload@0@@"});
+    EXPECT_EQ(m_link.commands(), (QStringList{"stopDownload@0@@", "stopDownload@0@@"}));
     EXPECT_EQ(listRequests(500), 0);
-    EXPECT_TRUE(m_window.List1.isEmpty());
+    EXPECT_TRUE(m_window.List1().isEmpty());
 }
 
 TEST_F(Operate, HostileContentListsWriteNothingOutsideTheStoreAndDoNotOpen)
@@ -247,7 +250,7 @@ TEST_F(Operate, BookMadeByThePackToolOpensWithEveryPageIntact)
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
 
     QStringList list1;
-    BookWindowCloser closer([&] { list1 = m_window.List1; });
+    BookWindowCloser closer([&] { list1 = m_window.List1(); });
     m_window.Operate("7", "hello.mp3");
     ASSERT_EQ(closer.shown(), 1);
     EXPECT_EQ(list1, (QStringList{"1:1", "b7p01:3", "b7p02:7", "b7p03:2", "1:1"}));
@@ -267,13 +270,13 @@ TEST_F(Operate, OpeningStartedDuringAnotherTakesOverAndTheFirstShowsNoWindow)
     // Book 1's first archive arrives slowly; meanwhile the catalog page opens book 2.
     ASSERT_TRUE(m_env.server()->setFault("download/res/b1p01.tovi", "delay:800"));
     QList<QStringList> tables;
-    BookWindowCloser closer([&] { tables.append(m_window.List1); });
+    BookWindowCloser closer([&] { tables.append(m_window.List1()); });
     QTimer::singleShot(300, [this] { m_window.Operate("2", "book2.mp3"); });
     m_window.Operate("1", "book1.mp3");
 
     const QStringList book2{"1:1", "b2p01:6", "b2p02:7", "b2p03:8", "b2p04:9", "1:1"};
     EXPECT_EQ(tables, QList<QStringList>{book2}) << "one book window, book 2's";
-    EXPECT_EQ(m_window.List1, book2);
+    EXPECT_EQ(m_window.List1(), book2);
     EXPECT_EQ(tv::programValues().currentContentList,
               tv::removeLineBreaks(
                   QString::fromUtf8(readFile(m_env.data().path() + "/client/content/2.txt"))));
@@ -316,7 +319,7 @@ TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
         m_window.grab().save(artifactsDir() + "/demo-catalog-opening.png");
     });
     QStringList list1;
-    BookWindowCloser closer([&] { list1 = m_window.List1; });
+    BookWindowCloser closer([&] { list1 = m_window.List1(); });
     m_window.WebBrowser1()->page()->runJavaScript("document.querySelectorAll('.book')[1].click()");
     ASSERT_TRUE(waitUntil([&] { return closer.shown() == 1; }, 20000));
     EXPECT_EQ(list1, (QStringList{"1:1", "b2p01:6", "b2p02:7", "b2p03:8", "b2p04:9", "1:1"}));
