@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace tv::controls {
+namespace tv::mixer {
 
 namespace {
 
@@ -104,4 +104,4 @@ const MixerLine *Mixer::line(int Number) const
     return Number >= 0 && Number < m_lines.size() ? &m_lines.at(Number) : nullptr;
 }
 
-} // namespace tv::controls
+} // namespace tv::mixer

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace tv::controls {
+namespace tv::mixer {
 
 // The system mixer as the windows use it: volume, balance and mute of numbered lines.
 // Line 0 is the output this program's sound goes to; lines 1 to N are the streams playing
@@ -41,4 +41,4 @@ private:
     QList<MixerLine> m_lines;
 };
 
-} // namespace tv::controls
+} // namespace tv::mixer

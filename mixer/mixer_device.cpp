@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tv {
+namespace tv::mixer {
 
 namespace {
 
@@ -289,4 +289,4 @@ bool MixerDevice::setMute(MixerLine::Kind kind, quint32 index, bool muted)
         });
 }
 
-} // namespace tv
+} // namespace tv::mixer

@@ -9,7 +9,7 @@
 
 // The system mixer over the PulseAudio client library: the sound outputs (sinks), the streams
 // playing into them (sink inputs), their volume per channel and their mute switch.
-namespace tv {
+namespace tv::mixer {
 
 // Full level on the server's scale (PA_VOLUME_NORM); 0 is silence.
 inline constexpr quint32 kServerVolumeNorm = 65536;
@@ -76,4 +76,4 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
-} // namespace tv
+} // namespace tv::mixer

@@ -135,7 +135,7 @@ private:
     QTimer *m_timer2;
     bkDLControl *m_bkDLControl1;
     bkDLControl *m_bkDLControl2;
-    controls::Mixer m_mixer;
+    mixer::Mixer m_mixer;
 
     // The Flash player's page lives as long as the window; each movie gets a fresh control.
     flash::RuffleView *m_ruffle = nullptr;

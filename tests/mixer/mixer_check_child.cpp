@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     QObject::connect(&closer, &QTimer::timeout, &closeMessageBox);
     closer.start(20);
 
-    tv::controls::Mixer mixer;
+    tv::mixer::Mixer mixer;
     report({{"isControl", mixer.IsControl()}});
     return 0;
 }

@@ -13,6 +13,10 @@
 namespace tv::test {
 namespace {
 
+using mixer::MixerDevice;
+using mixer::MixerLine;
+using mixer::ChannelSide;
+
 // A server that accepts the connection and never answers must not hold the caller.
 TEST(MixerDevice, GivesUpOnASilentServer)
 {

@@ -14,7 +14,7 @@
 namespace tv::test {
 namespace {
 
-using controls::Mixer;
+using mixer::Mixer;
 using Volumes = QMap<QString, quint32>;
 
 // A sink of its own made the program's output for the test, as PULSE_SINK does for any
