@@ -104,12 +104,18 @@ TEST(SecureConnection, TheLoginSaysWhenTheServersCertificateIsRefused)
 }
 
 // Loads url into the browser and waits until the view has settled: the page itself or the
-// view's own page for a failed load.
+// view's own page for a failed load. That page is set after the flag and loads on its own
+// time: it is there once its retry button is.
 void navigateAndWait(tv::WebBrowser &browser, const QString &url)
 {
     browser.navigate(url);
-    waitUntil([&] { return browser.title() == "served" || browser.showsLoadFailure(); }, 20000);
-    QTest::qWait(300); // the own page's content arrives after the flag
+    waitUntil(
+        [&] {
+            return browser.title() == "served"
+                || (browser.showsLoadFailure()
+                    && evaluate(browser, "document.getElementById('retry') !== null").toBool());
+        },
+        20000);
 }
 
 QString shownText(tv::WebBrowser &browser)
