@@ -91,6 +91,9 @@ TEST(FlashHostileMovie, ReachesNoScriptNetworkOrFileAndStillPlays)
 
     // Frame control still works.
     flash.setFrameNum(20);
+    // Until the page reports frame 20 (21 counted from 1), reports of the playing movie may come.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host.view().state().frame == 21 && !host.view().state().playing; }, 5000));
     QTest::qWait(500);
     EXPECT_EQ(flash.CurrentFrame(), 20);
     EXPECT_FALSE(flash.IsPlaying());

@@ -40,9 +40,12 @@ TEST(FlashControl, FrameControlOfAGeneratedMovie)
     ASSERT_TRUE(QTest::qWaitFor([&] { return flash.CurrentFrame() >= 10; }, 10000));
     EXPECT_TRUE(flash.IsPlaying());
 
+    // The control stops at once; the page's reports of the frames it played meanwhile still
+    // come, and its first report of a movie standing still follows them all.
     flash.stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !flash.IsPlaying(); }, 5000));
-    QTest::qWait(200); // reports that were under way have arrived
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return host.view().state().controlled && !host.view().state().playing; }, 5000));
     const int stoppedAt = flash.CurrentFrame();
     QTest::qWait(600);
     EXPECT_EQ(flash.CurrentFrame(), stoppedAt) << "the movie went on after stop";
@@ -50,6 +53,8 @@ TEST(FlashControl, FrameControlOfAGeneratedMovie)
 
     flash.setFrameNum(40);
     EXPECT_EQ(flash.CurrentFrame(), 40);
+    // Until the page reports frame 40 (41 counted from 1), reports from before may come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.view().state().frame == 41; }, 5000));
     QTest::qWait(500);
     EXPECT_EQ(flash.CurrentFrame(), 40) << "the movie moved away from the frame it was sent to";
 
