@@ -1,8 +1,8 @@
 #pragma once
 
 #include "player/book/page_table.h"
+#include "player/catalog/download_res.h"
 #include "player/content/archive_extractor.h"
-#include "player/content/download_res.h"
 
 #include <QPointer>
 #include <QStringList>

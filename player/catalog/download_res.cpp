@@ -1,4 +1,4 @@
-#include "player/content/download_res.h"
+#include "player/catalog/download_res.h"
 
 #include "controls/download/bkdlcontrol.h"
 #include "platform/settings.h"
