@@ -20,9 +20,9 @@ TEST(FuzzCorpus, EveryInputGivesAResultOrACleanError)
     for (const QFileInfo &input : inputs) {
         SCOPED_TRACE(qPrintable(input.fileName()));
         QTemporaryDir root;
-        const pass::ExtractResult result = pass::extractFlat(
+        const Result<int> result = pass::extractFlat(
             input.filePath().toStdString(), (root.path() + "/out").toStdString(), "password");
-        EXPECT_TRUE(result.ok || !result.message.empty());
+        EXPECT_TRUE(result || !result.error().empty());
         EXPECT_EQ(treeOf(root.path()).filter(QRegularExpression("^(?!out(/|$))")), QStringList());
         for (const QString &path : treeOf(root.path()))
             EXPECT_FALSE(QFileInfo(root.path() + "/" + path).isSymLink());

@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::fwrite(data, 1, size, f);
         std::fclose(f);
     }
-    const tv::pass::ExtractResult result =
+    const tv::Result<int> result =
         tv::pass::extractFlat(archive.string(), (root / "out").string(), "password");
-    if (!result.ok && result.message.empty())
+    if (!result && result.error().empty())
         std::abort();
     for (const auto &entry : fs::directory_iterator(root)) {
         const std::string name = entry.path().filename().string();

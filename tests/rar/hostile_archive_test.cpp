@@ -265,18 +265,18 @@ TEST(PassLimits, KeyDerivationsPerArchiveAreBudgeted)
     const QString shared = root.path() + "/crafted-shared-salts.rar";
     writeCrafted(shared, rar5Archive({entry("1", 1, 15), entry("2", 1, 15), entry("3", 2, 15),
                                       entry("4", 1, 15), entry("5", 2, 15)}));
-    const pass::ExtractResult good
+    const Result<int> good
         = pass::extractFlat(shared.toStdString(), (root.path() + "/good").toStdString(), "pw");
-    EXPECT_TRUE(good.ok) << good.message;
-    EXPECT_EQ(good.files, 5);
+    ASSERT_TRUE(good) << good.error();
+    EXPECT_EQ(*good, 5);
 
     // A second salt at the largest count would cost seconds more: refused before deriving.
     const QString fresh = root.path() + "/crafted-fresh-salts.rar";
     writeCrafted(fresh, rar5Archive({entry("1", 1, 15), entry("2", 2, 24, false)}));
-    const pass::ExtractResult refused
+    const Result<int> refused
         = pass::extractFlat(fresh.toStdString(), (root.path() + "/out").toStdString(), "pw");
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.message.find("key derivations"), std::string::npos) << refused.message;
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("key derivations"), std::string::npos) << refused.error();
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/out"));
 }
 
@@ -309,9 +309,9 @@ TEST(PassLimits, OutputIsBoundedByTheArchiveSize)
     // The overall cap, whatever the ratio.
     pass::ExtractLimits limits;
     limits.maxOutput = 100 * 1024;
-    const pass::ExtractResult capped = pass::extractFlat(
+    const Result<int> capped = pass::extractFlat(
         few.toStdString(), (root.path() + "/capped").toStdString(), "", limits);
-    EXPECT_FALSE(capped.ok);
+    EXPECT_FALSE(capped);
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/capped"));
 }
 

@@ -116,11 +116,6 @@ private:
     OutputBudget &m_budget;
 };
 
-ExtractResult failed(std::string message)
-{
-    return ExtractResult{false, std::move(message), 0};
-}
-
 } // namespace
 
 std::string flatName(const std::string &storedPath)
@@ -133,34 +128,34 @@ std::string flatName(const std::string &storedPath)
     return name;
 }
 
-std::string nameProblem(const std::string &name)
+Result<void> checkName(const std::string &name)
 {
     if (name.size() > NAME_MAX)
-        return "the name is longer than " + std::to_string(NAME_MAX) + " bytes";
+        return failure("the name is longer than " + std::to_string(NAME_MAX) + " bytes");
     if (!rar::isValidUtf8(name))
-        return "the name is not UTF-8";
+        return failure("the name is not UTF-8");
     return {};
 }
 
-ExtractResult extractFlat(const std::string &archive, const std::string &dest,
-                          const std::string &password, const ExtractLimits &limits)
+Result<int> extractFlat(const std::string &archive, const std::string &dest,
+                        const std::string &password, const ExtractLimits &limits)
 {
     rar::Error error = rar::Error::None;
     std::string errorText;
     const std::unique_ptr<rar::ArchiveReader> reader =
         rar::openArchive(archive, password, error, errorText);
     if (!reader)
-        return failed(errorText);
+        return failure(errorText);
 
     const fs::path destPath = fs::absolute(fs::path(dest)).lexically_normal();
-    if (std::string problem = destProblem(destPath); !problem.empty())
-        return failed(problem);
+    if (Result<void> checked = checkDest(destPath); !checked)
+        return failure(checked.error());
     std::error_code ec;
     fs::create_directories(destPath.parent_path(), ec);
     const StagingFolder staging(destPath);
     if (!staging.valid())
-        return failed("cannot create a folder beside " + destPath.string() + ": "
-                      + std::strerror(errno));
+        return failure("cannot create a folder beside " + destPath.string() + ": "
+                       + std::strerror(errno));
 
     OutputBudget budget(limits, fs::file_size(archive, ec));
     // Flat name -> staged file. Staged files have names of our own, so that no stored name
@@ -175,36 +170,36 @@ ExtractResult extractFlat(const std::string &archive, const std::string &dest,
                 break;
             continue;
         }
-        if (std::string problem = nameProblem(name); !problem.empty())
-            return failed("cannot use the name of " + info.name + ": " + problem);
+        if (Result<void> checked = checkName(name); !checked)
+            return failure("cannot use the name of " + info.name + ": " + checked.error());
         const std::string part = std::to_string(serial++);
         FileSink sink(staging.fd(), part, budget);
         if (!sink.valid())
-            return failed("cannot create " + (staging.path() / part).string() + ": "
-                          + std::strerror(errno));
+            return failure("cannot create " + (staging.path() / part).string() + ": "
+                            + std::strerror(errno));
         const bool extracted = reader->extract(sink);
         if (budget.exceeded())
-            return failed("the archive unpacks to more than " + std::to_string(budget.limit())
-                          + " bytes, too much for its size");
+            return failure("the archive unpacks to more than " + std::to_string(budget.limit())
+                           + " bytes, too much for its size");
         if (!extracted)
             break;
         if (!sink.close())
-            return failed("cannot write " + (staging.path() / part).string());
+            return failure("cannot write " + (staging.path() / part).string());
         // A later entry of the same name wins: the earlier one need not wait on disk.
         if (const auto earlier = staged.find(name); earlier != staged.end())
             ::unlinkat(staging.fd(), earlier->second.c_str(), 0);
         staged[name] = part;
     }
     if (reader->error() != rar::Error::None)
-        return failed(reader->errorText());
+        return failure(reader->errorText());
 
     std::vector<StagedFile> files;
     files.reserve(staged.size());
     for (const auto &[name, part] : staged)
         files.push_back(StagedFile{name, part});
-    if (std::string problem = moveInto(staging.fd(), destPath, files); !problem.empty())
-        return failed(problem);
-    return ExtractResult{true, {}, static_cast<int>(files.size())};
+    if (Result<void> moved = moveInto(staging.fd(), destPath, files); !moved)
+        return failure(moved.error());
+    return static_cast<int>(files.size());
 }
 
 } // namespace tv::pass

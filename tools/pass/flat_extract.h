@@ -8,6 +8,8 @@
 // dest itself must be no link, link entries are passed over, as are names that flatten to
 // nothing, "." or "..". Of entries with the same flat name the later one wins.
 
+#include "base/result.h"
+
 #include <cstdint>
 #include <string>
 
@@ -23,20 +25,14 @@ struct ExtractLimits
     std::uint64_t freeOutput = std::uint64_t{4} << 20;
 };
 
-struct ExtractResult
-{
-    bool ok = false;
-    std::string message; // one line, when !ok
-    int files = 0;       // files moved into dest
-};
-
-ExtractResult extractFlat(const std::string &archive, const std::string &dest,
-                          const std::string &password, const ExtractLimits &limits = {});
+// The number of files moved into dest, or one line saying why nothing was.
+Result<int> extractFlat(const std::string &archive, const std::string &dest,
+                        const std::string &password, const ExtractLimits &limits = {});
 
 // The name "e" gives a stored path: its last component; empty when that is unsafe to use.
 std::string flatName(const std::string &storedPath);
 
-// Why a flat name cannot be a file name here (too long, not UTF-8); empty when it can.
-std::string nameProblem(const std::string &name);
+// Whether a flat name can be a file name here; otherwise why not (too long, not UTF-8).
+Result<void> checkName(const std::string &name);
 
 } // namespace tv::pass

@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-std::string systemError(const std::string &what)
+// what, and the system's reason (errno).
+Failure systemError(const std::string &what)
 {
-    return what + ": " + std::strerror(errno);
+    return failure(what + ": " + std::strerror(errno));
 }
 
 // Where a replaced file waits in the staging folder until the move is complete.
@@ -66,22 +66,25 @@ bool moveOne(int stagingFd, int destFd, const StagedFile &file, bool &replaced)
 
 } // namespace
 
-std::string destProblem(const fs::path &dest)
+Result<void> checkDest(const fs::path &dest)
 {
     struct stat status{};
-    if (::lstat(dest.c_str(), &status) != 0)
-        return errno == ENOENT ? std::string() : systemError("cannot look at " + dest.string());
+    if (::lstat(dest.c_str(), &status) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return systemError("cannot look at " + dest.string());
+    }
     if (S_ISLNK(status.st_mode))
-        return dest.string() + " is a symbolic link";
+        return failure(dest.string() + " is a symbolic link");
     if (!S_ISDIR(status.st_mode))
-        return dest.string() + " is no folder";
+        return failure(dest.string() + " is no folder");
     return {};
 }
 
-std::string moveInto(int stagingFd, const fs::path &dest, const std::vector<StagedFile> &files)
+Result<void> moveInto(int stagingFd, const fs::path &dest, const std::vector<StagedFile> &files)
 {
-    if (std::string problem = destProblem(dest); !problem.empty())
-        return problem;
+    if (Result<void> checked = checkDest(dest); !checked)
+        return checked;
     bool created = false;
     if (::mkdir(dest.c_str(), kPrivateFolderMode) == 0)
         created = true;
@@ -90,14 +93,14 @@ std::string moveInto(int stagingFd, const fs::path &dest, const std::vector<Stag
     // A link put in place of dest since the check is not followed either.
     const Descriptor destFd(
         ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    auto discard = [&](std::string why) {
+    auto discard = [&](Failure why) {
         if (created)
             ::rmdir(dest.c_str());
         return why;
     };
     if (!destFd.valid())
         return discard(errno == ELOOP || errno == ENOTDIR
-                           ? dest.string() + " is a symbolic link or no folder"
+                           ? failure(dest.string() + " is a symbolic link or no folder")
                            : systemError("cannot open " + dest.string()));
 
     // A folder in dest would be moved aside and lost with the staging folder: refuse it first.
@@ -105,8 +108,8 @@ std::string moveInto(int stagingFd, const fs::path &dest, const std::vector<Stag
         struct stat existing{};
         if (::fstatat(destFd.get(), file.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISDIR(existing.st_mode))
-            return discard("a folder in " + dest.string() + " has the name of the file "
-                           + file.name);
+            return discard(failure("a folder in " + dest.string() + " has the name of the file "
+                                   + file.name));
     }
 
     std::vector<Move> moves;
@@ -114,10 +117,9 @@ std::string moveInto(int stagingFd, const fs::path &dest, const std::vector<Stag
     for (const StagedFile &file : files) {
         bool replaced = false;
         if (!moveOne(stagingFd, destFd.get(), file, replaced)) {
-            const std::string why
-                = systemError("cannot move " + file.name + " into " + dest.string());
+            Failure why = systemError("cannot move " + file.name + " into " + dest.string());
             undo(stagingFd, destFd.get(), moves);
-            return discard(why);
+            return discard(std::move(why));
         }
         moves.push_back(Move{&file, replaced});
     }

@@ -5,6 +5,8 @@
 // when a move still fails, the moves before it are undone, the files they replaced put back,
 // and a folder created for the move removed again, so dest is as it was.
 
+#include "base/result.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,13 +19,14 @@ struct StagedFile
     std::string part; // its name in the staging folder
 };
 
-// Why dest cannot receive files (a link, no folder); empty when it can or does not exist yet.
-std::string destProblem(const std::filesystem::path &dest);
+// Whether dest can receive files: it does not exist yet or is a folder, not a link; otherwise
+// why not.
+Result<void> checkDest(const std::filesystem::path &dest);
 
 // Moves files from the folder open as stagingFd into dest, replacing files of the same name
 // there (and links, which are not followed). Replaced files go back into the staging folder.
-// Returns empty on success, else one line saying why nothing was moved.
-std::string moveInto(int stagingFd, const std::filesystem::path &dest,
-                     const std::vector<StagedFile> &files);
+// A failure says why nothing was moved.
+Result<void> moveInto(int stagingFd, const std::filesystem::path &dest,
+                      const std::vector<StagedFile> &files);
 
 } // namespace tv::pass

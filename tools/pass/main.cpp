@@ -23,11 +23,11 @@ int main(int argc, char **argv)
                    stderr);
         return 2;
     }
-    const tv::pass::ExtractResult result = tv::pass::extractFlat(
+    const tv::Result<int> extracted = tv::pass::extractFlat(
         line->archive.toStdString(), line->dest.toStdString(), line->password.toStdString());
-    if (!result.ok) {
+    if (!extracted) {
         // One line, whatever the names quoted in it hold.
-        std::string message = result.message;
+        std::string message = extracted.error();
         std::replace_if(message.begin(), message.end(),
                         [](unsigned char c) { return c < 0x20 || c == 0x7f; }, ' ');
         std::fprintf(stderr, "toviread-pass: %s\n", message.c_str());
