@@ -1,19 +1,19 @@
 #include "player/session/frm_client.h"
 
+#include "art/artwork.h"
+#include "controls/image_control.h"
+#include "http/web_address.h"
+#include "platform/browser.h"
 #include "platform/media.h"
 #include "platform/number.h"
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
-#include "http/web_address.h"
 #include "platform/window_shape.h"
-#include "player/animation/frm_web.h"
 #include "player/session/delete_folder.h"
-#include "controls/image_control.h"
+#include "player/session/frm_web.h"
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
-#include "platform/browser.h"
-#include "art/artwork.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -2,11 +2,11 @@
 #include "platform/browser.h"
 #include "platform/media.h"
 #include "platform/process.h"
-#include "platform/store.h"
-#include "player/animation/frm_web.h"
 #include "platform/screen_layout.h"
 #include "platform/settings.h"
+#include "platform/store.h"
 #include "player/catalog/frm_main.h"
+#include "player/session/frm_web.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/support.h"
 

@@ -1,11 +1,11 @@
-#include "player/animation/frm_web.h"
+#include "player/session/frm_web.h"
 
+#include "controls/image_control.h"
 #include "platform/browser.h"
 #include "platform/modal.h"
+#include "platform/screen_layout.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
-#include "controls/image_control.h"
-#include "platform/screen_layout.h"
 
 
 namespace tv {
