@@ -82,10 +82,10 @@ bool makeArchives(const fs::path &work, const fs::path &written, const fs::path 
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
-    std::string error;
-    if (!tv::rar::rar5::writeArchive(
-            written.string(), {{big.string(), "big.bin"}}, "bench pw", error)) {
-        std::fprintf(stderr, "bench_rar: %s\n", error.c_str());
+    if (const tv::Result<void> made = tv::rar::rar5::writeArchive(
+            written.string(), {{big.string(), "big.bin"}}, "bench pw");
+        !made) {
+        std::fprintf(stderr, "bench_rar: %s\n", made.error().c_str());
         return false;
     }
     fs::remove(big);

@@ -177,14 +177,12 @@ std::vector<std::uint8_t> fileHeader(const std::string &name, std::uint64_t size
 
 // Copies a file's size bytes into the archive, encrypted and zero-padded; its CRC is checked
 // again on the way, so a file changed since it was measured is not stored.
-bool copyData(const WriterFile &file, std::uint64_t size, std::uint32_t crc, const Keys &keys,
-              const Iv &iv, OutputFile &out, std::string &error)
+Result<void> copyData(const WriterFile &file, std::uint64_t size, std::uint32_t crc,
+                      const Keys &keys, const Iv &iv, OutputFile &out)
 {
     FileInput input;
-    if (!input.open(file.path)) {
-        error = "cannot read " + file.path;
-        return false;
-    }
+    if (!input.open(file.path))
+        return failure("cannot read " + file.path);
     std::vector<std::uint8_t> buffer(kChunk);
     AesCbc cipher(AesCbc::Direction::Encrypt, keys.key, iv);
     Crc32 again;
@@ -192,53 +190,39 @@ bool copyData(const WriterFile &file, std::uint64_t size, std::uint32_t crc, con
     while (left > 0) {
         const std::size_t want
             = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left));
-        if (!input.readExact(buffer.data(), want)) {
-            error = "cannot read " + file.path;
-            return false;
-        }
+        if (!input.readExact(buffer.data(), want))
+            return failure("cannot read " + file.path);
         again.update(buffer.data(), want);
         const std::size_t padded = (want + 15) & ~std::size_t{15};
         std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(want),
                   buffer.begin() + static_cast<std::ptrdiff_t>(padded), 0);
         if (!cipher.update(buffer.data(), buffer.data(), padded)
-            || !out.write(buffer.data(), padded)) {
-            error = "cannot write " + out.target() + ": " + std::strerror(errno);
-            return false;
-        }
+            || !out.write(buffer.data(), padded))
+            return failure("cannot write " + out.target() + ": " + std::strerror(errno));
         left -= want;
     }
-    if (again.value() != crc) {
-        error = file.path + " changed while it was being stored";
-        return false;
-    }
-    return true;
+    if (again.value() != crc)
+        return failure(file.path + " changed while it was being stored");
+    return {};
 }
 
 } // namespace
 
-bool writeArchive(const std::string &archive, const std::vector<WriterFile> &files,
-                  const std::string &password, std::string &error,
-                  const WriterOptions &options)
+Result<void> writeArchive(const std::string &archive, const std::vector<WriterFile> &files,
+                          const std::string &password, const WriterOptions &options)
 {
-    if (password.empty()) {
-        error = "a password is needed";
-        return false;
-    }
+    if (password.empty())
+        return failure("a password is needed");
     OutputFile out(archive);
-    if (!out.valid()) {
-        error = "cannot create " + archive + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!out.valid())
+        return failure("cannot create " + archive + ": " + std::strerror(errno));
     auto writeFailed = [&] {
-        error = "cannot write " + archive + ": " + std::strerror(errno);
-        return false;
+        return failure("cannot write " + archive + ": " + std::strerror(errno));
     };
 
     Salt salt{};
-    if (!randomBytes(salt.data(), salt.size())) {
-        error = "no random numbers for the salt";
-        return false;
-    }
+    if (!randomBytes(salt.data(), salt.size()))
+        return failure("no random numbers for the salt");
     const Keys keys = deriveKeys(password, salt, options.log2Iterations);
     const std::vector<std::uint8_t> check = checkField(keys);
     if (!out.write(kSignature.data(), kSignature.size())
@@ -255,17 +239,15 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
     for (const WriterFile &file : files) {
         std::uint32_t crc = 0;
         std::uint64_t size = 0;
-        if (!measure(file.path, crc, size)) {
-            error = "cannot read " + file.path;
-            return false;
-        }
+        if (!measure(file.path, crc, size))
+            return failure("cannot read " + file.path);
         const Iv iv = freshIv();
         const std::vector<std::uint8_t> record
             = encryptionFields(options.log2Iterations, salt, &iv, check);
         if (!out.write(encryptHeader(fileHeader(file.name, size, crc, record), keys)))
             return writeFailed();
-        if (!copyData(file, size, crc, keys, iv, out, error))
-            return false;
+        if (Result<void> copied = copyData(file, size, crc, keys, iv, out); !copied)
+            return copied;
     }
 
     fields.clear();
@@ -274,7 +256,7 @@ bool writeArchive(const std::string &archive, const std::vector<WriterFile> &fil
         return writeFailed();
     if (!out.commit())
         return writeFailed();
-    return true;
+    return {};
 }
 
 } // namespace tv::rar::rar5

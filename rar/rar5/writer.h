@@ -4,6 +4,8 @@
 // headers and data encrypted (-hp) with AES-256, keys from PBKDF2-HMAC-SHA256 with a password
 // check value, a fresh IV for every header and every file, CRC32 of the plain data.
 
+#include "base/result.h"
+
 #include <string>
 #include <vector>
 
@@ -21,10 +23,9 @@ struct WriterOptions
 };
 
 // Writes the archive; files are streamed. The archive appears under its name only when it is
-// complete: it is written beside it under a temporary name first. On failure returns false with
-// a one-line error and leaves no archive behind. password must not be empty.
-bool writeArchive(const std::string &archive, const std::vector<WriterFile> &files,
-                  const std::string &password, std::string &error,
-                  const WriterOptions &options = {});
+// complete: it is written beside it under a temporary name first. A failure leaves no archive
+// behind. password must not be empty.
+Result<void> writeArchive(const std::string &archive, const std::vector<WriterFile> &files,
+                          const std::string &password, const WriterOptions &options = {});
 
 } // namespace tv::rar::rar5

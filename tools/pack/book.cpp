@@ -31,92 +31,91 @@ namespace {
 
 // The page picture as the book window shows it: a GIF of the spread size. A GIF of that size
 // is taken as it is; anything else is scaled.
-QString spreadGif(const QString &picture, QByteArray *gif)
+Result<QByteArray> spreadGif(const QString &picture)
 {
     QImageReader reader(picture);
     if (reader.format() == "gif" && reader.size() == kSpreadSize) {
         QFile file(picture);
         if (!file.open(QIODevice::ReadOnly))
-            return "cannot read " + picture;
-        *gif = file.readAll();
-        return {};
+            return failure("cannot read " + picture);
+        return file.readAll();
     }
     const QImage image = reader.read();
     if (image.isNull())
-        return "not a picture: " + picture + " (" + reader.errorString() + ")";
-    *gif = encodeGif(image.scaled(kSpreadSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return {};
+        return failure("not a picture: " + picture + " (" + reader.errorString() + ")");
+    return encodeGif(image.scaled(kSpreadSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-QString writeFile(const QString &path, const QByteArray &content)
+Result<void> writeFile(const QString &path, const QByteArray &content)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return "cannot write " + path;
+        return failure("cannot write " + path);
     return {};
 }
 
 // A picture made into the enciphered GIF at container, by way of a plain copy in work.
-QString encipheredPicture(const QString &picture, const QString &work, const QString &container)
+Result<void> encipheredPicture(const QString &picture, const QString &work,
+                               const QString &container)
 {
-    QByteArray gif;
-    QString error = spreadGif(picture, &gif);
+    const Result<QByteArray> gif = spreadGif(picture);
+    if (!gif)
+        return failure(gif.error());
     const QString plain = work + '/' + QFileInfo(container).fileName();
-    if (error.isEmpty())
-        error = writeFile(plain, gif);
-    if (error.isEmpty())
-        error = encipher(plain, container);
-    return error;
+    if (Result<void> written = writeFile(plain, *gif); !written)
+        return written;
+    return encipher(plain, container);
 }
 
 // One page archive: 1.gif and the narration files, each enciphered, in a RAR5 archive with
 // encrypted headers.
-QString pageArchive(const PageSource &page, const QString &work, const QString &archive)
+Result<void> pageArchive(const PageSource &page, const QString &work, const QString &archive)
 {
     const QString plain = work + "/plain";
     const QString sealed = work + "/sealed";
     if (!QDir().mkpath(plain) || !QDir().mkpath(sealed))
-        return "cannot create " + work;
+        return failure("cannot create " + work);
     std::vector<rar::rar5::WriterFile> files;
-    QString error = encipheredPicture(page.spread, plain, sealed + "/1.gif");
+    if (Result<void> picture = encipheredPicture(page.spread, plain, sealed + "/1.gif"); !picture)
+        return picture;
     files.push_back({(sealed + "/1.gif").toStdString(), "1.gif"});
-    for (qsizetype i = 0; error.isEmpty() && i < page.sounds.size(); ++i) {
+    for (qsizetype i = 0; i < page.sounds.size(); ++i) {
         const QString name = QString::number(i + 1) + ".mp3";
-        error = encipher(page.sounds.at(i), sealed + '/' + name);
+        if (Result<void> sound = encipher(page.sounds.at(i), sealed + '/' + name); !sound)
+            return sound;
         files.push_back({(sealed + '/' + name).toStdString(), name.toStdString()});
     }
-    if (!error.isEmpty())
-        return error;
-    std::string rarError;
-    if (!rar::rar5::writeArchive(archive.toStdString(), files,
-                                 Settings::current().archivePassword().toStdString(), rarError))
-        return archive + ": " + QString::fromStdString(rarError);
+    const Result<void> written = rar::rar5::writeArchive(
+        archive.toStdString(), files, Settings::current().archivePassword().toStdString());
+    if (!written)
+        return failure(archive.toStdString() + ": " + written.error());
     return {};
 }
 
 // Moves every staged file into the same place under data.
-QString publish(const QString &staging, const QStringList &relativePaths, const QString &data)
+Result<void> publish(const QString &staging, const QStringList &relativePaths,
+                     const QString &data)
 {
     for (const QString &relative : relativePaths) {
         const QString target = QDir(data).filePath(relative);
         if (!QDir().mkpath(QFileInfo(target).path()))
-            return "cannot create " + QFileInfo(target).path();
+            return failure("cannot create " + QFileInfo(target).path());
         std::error_code code;
         std::filesystem::rename(QFile::encodeName(QDir(staging).filePath(relative)).toStdString(),
                                 QFile::encodeName(target).toStdString(), code);
         if (code)
-            return "cannot write " + target + ": " + QString::fromStdString(code.message());
+            return failure("cannot write " + target + ": " + QString::fromStdString(code.message()));
     }
     return {};
 }
 
 } // namespace
 
-QString encipher(const QString &plain, const QString &container)
+Result<void> encipher(const QString &plain, const QString &container)
 {
     const content::CryptResult result = content::cryptFile(plain, container, true);
     if (result != content::CryptResult::Done)
-        return plain + ": " + content::describe(result);
+        return failure(plain + ": " + content::describe(result));
     return {};
 }
 
@@ -125,17 +124,16 @@ QString pageArchiveName(int bookIndex, int pageNumber)
     return QStringLiteral("b%1p%2.tovi").arg(bookIndex).arg(pageNumber, 2, 10, QLatin1Char('0'));
 }
 
-QString writeBook(const QString &bookFolder, const QString &dataFolder, QString *summary)
+Result<QString> writeBook(const QString &bookFolder, const QString &dataFolder)
 {
-    QString error;
-    const std::optional<BookSource> book = readBookSource(bookFolder, error);
+    const Result<BookSource> book = readBookSource(bookFolder);
     if (!book)
-        return error;
+        return failure(book.error());
     if (!QDir().mkpath(dataFolder))
-        return "cannot create " + dataFolder;
+        return failure("cannot create " + dataFolder);
     QTemporaryDir staging(QDir(dataFolder).filePath(QStringLiteral(".book-XXXXXX")));
     if (!staging.isValid())
-        return "cannot create a staging folder in " + dataFolder;
+        return failure("cannot create a staging folder in " + dataFolder);
     const QString stage = staging.path();
 
     QStringList made;
@@ -143,14 +141,14 @@ QString writeBook(const QString &bookFolder, const QString &dataFolder, QString 
     for (const QString &folder :
          {covers, QStringLiteral("download/res"), QStringLiteral("client/content")}) {
         if (!QDir(stage).mkpath(folder))
-            return "cannot create " + QDir(stage).filePath(folder);
+            return failure("cannot create " + QDir(stage).filePath(folder));
     }
     const QString index = QString::number(book->index);
     for (const auto &[picture, name] : {std::pair{book->front, index + "m.gif"},
                                         std::pair{book->back, index + "d.gif"}}) {
-        error = encipheredPicture(picture, stage, stage + '/' + covers + name);
-        if (!error.isEmpty())
-            return error;
+        const Result<void> cover = encipheredPicture(picture, stage, stage + '/' + covers + name);
+        if (!cover)
+            return failure(cover.error());
         made.append(covers + name);
     }
 
@@ -160,43 +158,38 @@ QString writeBook(const QString &bookFolder, const QString &dataFolder, QString 
         const int number = static_cast<int>(i + 1);
         const QString archive = pageArchiveName(book->index, number);
         const QString relative = "download/res/" + archive;
-        error = pageArchive(page, stage + "/page" + QString::number(number),
-                            stage + '/' + relative);
-        if (!error.isEmpty())
-            return error;
+        const Result<void> written = pageArchive(page, stage + "/page" + QString::number(number),
+                                                 stage + '/' + relative);
+        if (!written)
+            return failure(written.error());
         made.append(relative);
         list += archive + "||" + QString::number(page.templateNumber) + "||"
             + QString::number(number) + ";\r\n";
     }
     const QString listPath = "client/content/" + index + ".txt";
-    if (error = writeFile(stage + '/' + listPath, list.toUtf8()); !error.isEmpty())
-        return error;
+    if (const Result<void> written = writeFile(stage + '/' + listPath, list.toUtf8()); !written)
+        return failure(written.error());
     made.append(listPath);
 
-    if (error = publish(stage, made, dataFolder); !error.isEmpty())
-        return error;
-    if (summary)
-        *summary = QStringLiteral("book %1 \"%2\": %3 pages, %4 to %5")
-                       .arg(index, book->title)
-                       .arg(book->pages.size())
-                       .arg(pageArchiveName(book->index, 1),
-                            pageArchiveName(book->index, static_cast<int>(book->pages.size())));
-    return {};
+    if (const Result<void> published = publish(stage, made, dataFolder); !published)
+        return failure(published.error());
+    return QStringLiteral("book %1 \"%2\": %3 pages, %4 to %5")
+        .arg(index, book->title)
+        .arg(book->pages.size())
+        .arg(pageArchiveName(book->index, 1),
+             pageArchiveName(book->index, static_cast<int>(book->pages.size())));
 }
 
 int runBook(const QStringList &args)
 {
-    QTextStream err(stderr);
     if (args.size() != 2) {
-        err << "usage: toviread-pack book BOOK DATA\n";
+        QTextStream(stderr) << "usage: toviread-pack book BOOK DATA\n";
         return 2;
     }
-    QString summary;
-    if (const QString error = writeBook(args.at(0), args.at(1), &summary); !error.isEmpty()) {
-        err << "toviread-pack book: " << error << '\n';
-        return 1;
-    }
-    QTextStream(stdout) << summary << '\n';
+    const Result<QString> summary = writeBook(args.at(0), args.at(1));
+    if (!summary)
+        return fail("toviread-pack book", summary.error());
+    QTextStream(stdout) << *summary << '\n';
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "player/book/spread_size.h"
 
 #include <QSize>
@@ -15,12 +16,11 @@ inline constexpr QSize kSpreadSize{book::kPageWidth, book::kPageHeight};
 // ".tovi", so archives of different books never share a name or an unpack folder.
 QString pageArchiveName(int bookIndex, int pageNumber);
 
-// Enciphers the file plain into container; "" or one line saying why it could not.
-QString encipher(const QString &plain, const QString &container);
+// Enciphers the file plain into container.
+Result<void> encipher(const QString &plain, const QString &container);
 
 // Writes the book in bookFolder into the data folder: the page archives, the enciphered covers
-// and the content list. Returns "" or one line saying why nothing was written; summary gets a
-// line for people.
-QString writeBook(const QString &bookFolder, const QString &dataFolder, QString *summary = nullptr);
+// and the content list. Returns a line for people about the book, or why nothing was written.
+Result<QString> writeBook(const QString &bookFolder, const QString &dataFolder);
 
 } // namespace tv::pack

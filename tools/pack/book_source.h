@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 // A book folder as a person makes it by hand (format in the README):
 //
@@ -31,8 +31,7 @@ struct BookSource
     QList<PageSource> pages;
 };
 
-// Reads and checks a book folder. On refusal returns nothing and sets error to one line that
-// names the file or page at fault.
-std::optional<BookSource> readBookSource(const QString &folder, QString &error);
+// Reads and checks a book folder. A refusal names the file or page at fault.
+Result<BookSource> readBookSource(const QString &folder);
 
 } // namespace tv::pack

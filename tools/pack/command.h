@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <string>
+
 // One sub-command of toviread-pack: its arguments after the command name in, exit code out.
 // Errors go to stderr as one line.
 namespace tv::pack {
@@ -17,6 +19,9 @@ struct Command
     // which the font database needs.
     bool draws = false;
 };
+
+// Ends a command that failed: "who: why" on stderr, and the exit code 1.
+int fail(const char *who, const std::string &why);
 
 // Each command lives in its own file.
 int runDemo(const QStringList &args);

@@ -52,22 +52,22 @@ QByteArray htmlPage(const QString &title, const QString &body)
 }
 
 // The download tree, present even where it holds no files yet.
-QString writeDownloadTree(const DemoFolder &folder)
+Result<void> writeDownloadTree(const DemoFolder &folder)
 {
     for (const char *dir : {"download/common", "download/sound", "download/res",
                             "download/res/swf", "images/cover_image", "client/content",
                             "client/swf"}) {
-        if (QString error = folder.mkdir(QLatin1String(dir)); !error.isEmpty())
-            return error;
+        if (Result<void> made = folder.mkdir(QLatin1String(dir)); !made)
+            return made;
     }
     return {};
 }
 
-QString writeUsers(const DemoFolder &folder)
+Result<void> writeUsers(const DemoFolder &folder)
 {
     const QString line = server::userLine(QLatin1String(kDemoUser), QLatin1String(kDemoPassword));
     if (line.isEmpty())
-        return QStringLiteral("cannot hash the demo password");
+        return failure("cannot hash the demo password");
     return folder.write(QStringLiteral("client/users.txt"), (line + '\n').toUtf8());
 }
 
@@ -110,7 +110,7 @@ QString animationShelf()
 
 // The catalog entry page. Its links and buttons drive the player by setting the document
 // title to a page command: "vb:" + name + "(" + arguments + ")".
-QString writeCatalogPage(const DemoFolder &folder)
+Result<void> writeCatalogPage(const DemoFolder &folder)
 {
     struct Entry
     {
@@ -142,7 +142,7 @@ QString writeCatalogPage(const DemoFolder &folder)
                         htmlPage(QStringLiteral("童书乐园"), body));
 }
 
-QString writeNoticePage(const DemoFolder &folder)
+Result<void> writeNoticePage(const DemoFolder &folder)
 {
     const QString body = QStringLiteral("<h1>公告</h1>\n<p>欢迎使用童书阅读器！</p>\n"
                                         "<p>演示账号：%1，密码：%2。</p>\n"
@@ -151,15 +151,15 @@ QString writeNoticePage(const DemoFolder &folder)
     return folder.write(QStringLiteral("client/notice.html"), htmlPage(QStringLiteral("公告"), body));
 }
 
-QString writeLoginPicture(const DemoFolder &folder)
+Result<void> writeLoginPicture(const DemoFolder &folder)
 {
-    QByteArray jpeg;
-    if (QString error = drawLoginPicture(&jpeg); !error.isEmpty())
-        return error;
-    return folder.write(QStringLiteral("download/common/login.jpg"), jpeg);
+    const Result<QByteArray> jpeg = drawLoginPicture();
+    if (!jpeg)
+        return failure(jpeg.error());
+    return folder.write(QStringLiteral("download/common/login.jpg"), *jpeg);
 }
 
-QString writeSounds(const DemoFolder &folder)
+Result<void> writeSounds(const DemoFolder &folder)
 {
     const std::pair<QString, QString> sounds[] = {
         {QStringLiteral("login.mp3"), QStringLiteral("欢迎来到童书乐园，请登录。")},
@@ -167,36 +167,35 @@ QString writeSounds(const DemoFolder &folder)
         {QStringLiteral("download.mp3"), QStringLiteral("请稍等，书马上就下载好了。")},
     };
     for (const auto &[name, text] : sounds) {
-        QByteArray mp3;
-        QString error = speakMp3(text, &mp3);
-        if (error.isEmpty())
-            error = folder.write("download/sound/" + name, mp3);
-        if (!error.isEmpty())
-            return error;
+        const Result<QByteArray> mp3 = speakMp3(text);
+        if (!mp3)
+            return failure(mp3.error());
+        if (Result<void> written = folder.write("download/sound/" + name, *mp3); !written)
+            return written;
     }
     return {};
 }
 
 // The general content list (every book's pages, the launcher's list when the catalog is
 // minimised) and the cover list of the launcher's start-up: the book indexes separated by ";".
-QString writeLists(const DemoFolder &folder)
+Result<void> writeLists(const DemoFolder &folder)
 {
     QByteArray all;
     QStringList covers;
     for (const DemoBookEntry &book : demoBookEntries()) {
         QFile list(folder.path(QStringLiteral("client/content/%1.txt").arg(book.index)));
         if (!list.open(QIODevice::ReadOnly))
-            return "cannot read " + list.fileName();
+            return failure("cannot read " + list.fileName());
         all += list.readAll();
         covers.append(QString::number(book.index));
     }
-    QString error = folder.write(QStringLiteral("client/content/all.txt"), all);
-    if (error.isEmpty())
-        error = folder.write(QStringLiteral("client/cover_list.txt"), covers.join(u';').toUtf8());
-    return error;
+    if (Result<void> written = folder.write(QStringLiteral("client/content/all.txt"), all);
+        !written)
+        return written;
+    return folder.write(QStringLiteral("client/cover_list.txt"), covers.join(u';').toUtf8());
 }
 
-using Part = QString (*)(const DemoFolder &);
+using Part = Result<void> (*)(const DemoFolder &);
 constexpr std::array<Part, 9> kParts{writeDownloadTree, writeUsers,  writeCatalogPage,
                                      writeNoticePage,   writeLoginPicture, writeSounds,
                                      writeDemoBooks,    writeLists,        writeDemoAnimations};
@@ -205,21 +204,16 @@ constexpr std::array<Part, 9> kParts{writeDownloadTree, writeUsers,  writeCatalo
 
 int runDemo(const QStringList &args)
 {
-    QTextStream err(stderr);
     if (args.size() != 1) {
-        err << "usage: toviread-pack demo DIR\n";
+        QTextStream(stderr) << "usage: toviread-pack demo DIR\n";
         return 2;
     }
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-        err << "toviread-pack demo: needs a QGuiApplication to draw pictures\n";
-        return 1;
-    }
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return fail("toviread-pack demo", "needs a QGuiApplication to draw pictures");
     const DemoFolder folder(args.first());
     for (const Part part : kParts) {
-        if (const QString error = part(folder); !error.isEmpty()) {
-            err << "toviread-pack demo: " << error << '\n';
-            return 1;
-        }
+        if (const Result<void> written = part(folder); !written)
+            return fail("toviread-pack demo", written.error());
     }
     return 0;
 }

@@ -29,13 +29,13 @@ constexpr DemoAnimation kAnimations[] = {
 
 } // namespace
 
-QString writeDemoAnimations(const DemoFolder &folder)
+Result<void> writeDemoAnimations(const DemoFolder &folder)
 {
     QTemporaryDir work;
     if (!work.isValid())
-        return QStringLiteral("no temporary folder for the animations");
-    if (QString error = folder.mkdir(QStringLiteral("download/res/swf")); !error.isEmpty())
-        return error;
+        return failure("no temporary folder for the animations");
+    if (Result<void> made = folder.mkdir(QStringLiteral("download/res/swf")); !made)
+        return made;
     QStringList list;
     int variant = 0;
     for (const DemoAnimation &animation : kAnimations) {
@@ -43,17 +43,19 @@ QString writeDemoAnimations(const DemoFolder &folder)
         options.frames = animation.frames;
         options.frameRate = 12;
         options.variant = variant++;
-        if (QString error = speakMp3(QString::fromUtf8(animation.speech), &options.mp3); !error.isEmpty())
-            return error;
+        const Result<QByteArray> speech = speakMp3(QString::fromUtf8(animation.speech));
+        if (!speech)
+            return failure(speech.error());
+        options.mp3 = *speech;
         const QString plain = work.filePath(QString::fromLatin1(animation.file));
-        if (QString error = DemoFolder(work.path()).write(QString::fromLatin1(animation.file),
-                                                          swf::demoMovie(options));
-            !error.isEmpty())
-            return error;
+        if (Result<void> written = DemoFolder(work.path()).write(
+                QString::fromLatin1(animation.file), swf::demoMovie(options));
+            !written)
+            return written;
         const QString relative =
             QStringLiteral("download/res/swf/") + QString::fromLatin1(animation.file);
-        if (QString error = encipher(plain, folder.path(relative)); !error.isEmpty())
-            return error;
+        if (Result<void> sealed = encipher(plain, folder.path(relative)); !sealed)
+            return sealed;
         // Entry: a title, the file name (the field the window reads), a caption.
         list << QStringLiteral("%1||%2||%3")
                     .arg(variant)

@@ -13,7 +13,7 @@ namespace tv::pack {
 inline constexpr int kDemoAnimationList = 7;
 
 // The movies, their list "client/swf/7.txt" and nothing else.
-QString writeDemoAnimations(const DemoFolder &folder);
+Result<void> writeDemoAnimations(const DemoFolder &folder);
 
 // The catalog page's animation column: for each movie its title and the page command that
 // starts it.

@@ -228,50 +228,68 @@ QImage drawCover(const Story &story, bool front)
     return image;
 }
 
-QString saveImage(const QImage &image, const QString &path)
+Result<void> saveImage(const QImage &image, const QString &path)
 {
-    return image.save(path, "PNG") ? QString() : "cannot write " + path;
+    if (!image.save(path, "PNG"))
+        return failure("cannot write " + path);
+    return {};
 }
 
-QString saveBytes(const QByteArray &bytes, const QString &path)
+Result<void> saveBytes(const QByteArray &bytes, const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return "cannot write " + path;
+        return failure("cannot write " + path);
+    return {};
+}
+
+// A page folder of a story: page.ini, the spread and the narration of its hot spots.
+Result<void> writePageFolder(const Story &story, const Page &page, const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return failure("cannot create " + folder);
+    if (Result<void> saved = saveBytes(
+            QStringLiteral("[page]\ntemplate=%1\n").arg(page.templateNumber).toUtf8(),
+            folder + "/page.ini");
+        !saved)
+        return saved;
+    if (Result<void> saved = saveImage(drawSpread(story, page), folder + "/spread.png"); !saved)
+        return saved;
+    for (qsizetype k = 0; k < page.spots.size(); ++k) {
+        const Result<QByteArray> mp3 = speakMp3(page.spots.at(k).text);
+        if (!mp3)
+            return failure(mp3.error());
+        if (Result<void> saved = saveBytes(*mp3, folder + '/' + QString::number(k + 1) + ".mp3");
+            !saved)
+            return saved;
+    }
     return {};
 }
 
 // The book folder of a story, as a person would make it by hand.
-QString writeBookFolder(const Story &story, const QString &folder)
+Result<void> writeBookFolder(const Story &story, const QString &folder)
 {
     QDir dir(folder);
     const QString ini =
         QStringLiteral("[book]\nindex=%1\ntitle=%2\nfront=front.png\nback=back.png\n")
             .arg(story.index)
             .arg(story.title);
-    QString error = saveBytes(ini.toUtf8(), dir.filePath(QStringLiteral("book.ini")));
-    if (error.isEmpty())
-        error = saveImage(drawCover(story, true), dir.filePath(QStringLiteral("front.png")));
-    if (error.isEmpty())
-        error = saveImage(drawCover(story, false), dir.filePath(QStringLiteral("back.png")));
-    for (qsizetype i = 0; error.isEmpty() && i < story.pages.size(); ++i) {
-        const Page &page = story.pages.at(i);
+    if (Result<void> saved = saveBytes(ini.toUtf8(), dir.filePath(QStringLiteral("book.ini")));
+        !saved)
+        return saved;
+    for (const bool front : {true, false}) {
+        const QString name = front ? QStringLiteral("front.png") : QStringLiteral("back.png");
+        if (Result<void> saved = saveImage(drawCover(story, front), dir.filePath(name)); !saved)
+            return saved;
+    }
+    for (qsizetype i = 0; i < story.pages.size(); ++i) {
         const QString pageFolder =
             dir.filePath(QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-        if (!QDir().mkpath(pageFolder))
-            return "cannot create " + pageFolder;
-        error = saveBytes(QStringLiteral("[page]\ntemplate=%1\n").arg(page.templateNumber).toUtf8(),
-                          pageFolder + "/page.ini");
-        if (error.isEmpty())
-            error = saveImage(drawSpread(story, page), pageFolder + "/spread.png");
-        for (qsizetype k = 0; error.isEmpty() && k < page.spots.size(); ++k) {
-            QByteArray mp3;
-            error = speakMp3(page.spots.at(k).text, &mp3);
-            if (error.isEmpty())
-                error = saveBytes(mp3, pageFolder + '/' + QString::number(k + 1) + ".mp3");
-        }
+        if (Result<void> written = writePageFolder(story, story.pages.at(i), pageFolder);
+            !written)
+            return written;
     }
-    return error;
+    return {};
 }
 
 QString titleSound(int index)
@@ -299,25 +317,25 @@ QImage demoCoverPage(int index)
     return {};
 }
 
-QString writeDemoBooks(const DemoFolder &folder)
+Result<void> writeDemoBooks(const DemoFolder &folder)
 {
     const QTemporaryDir work;
     if (!work.isValid())
-        return QStringLiteral("no temporary folder");
+        return failure("no temporary folder");
     for (const Story &story : stories()) {
         const QString bookFolder = work.filePath(QString::number(story.index));
         if (!QDir().mkpath(bookFolder))
-            return "cannot create " + bookFolder;
-        if (QString error = writeBookFolder(story, bookFolder); !error.isEmpty())
-            return error;
-        if (QString error = writeBook(bookFolder, folder.root()); !error.isEmpty())
-            return "book " + story.title + ": " + error;
-        QByteArray mp3;
-        if (QString error = speakMp3(story.title, &mp3); !error.isEmpty())
-            return error;
-        if (QString error = folder.write("download/sound/" + titleSound(story.index), mp3);
-            !error.isEmpty())
-            return error;
+            return failure("cannot create " + bookFolder);
+        if (Result<void> written = writeBookFolder(story, bookFolder); !written)
+            return written;
+        if (const Result<QString> book = writeBook(bookFolder, folder.root()); !book)
+            return failure("book " + story.title.toStdString() + ": " + book.error());
+        const Result<QByteArray> mp3 = speakMp3(story.title);
+        if (!mp3)
+            return failure(mp3.error());
+        if (Result<void> written = folder.write("download/sound/" + titleSound(story.index), *mp3);
+            !written)
+            return written;
     }
     return {};
 }

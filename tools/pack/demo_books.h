@@ -26,6 +26,6 @@ QImage demoCoverPage(int index);
 
 // Writes every demo book into the data folder with writeBook, and the spoken titles into
 // download/sound.
-QString writeDemoBooks(const DemoFolder &folder);
+Result<void> writeDemoBooks(const DemoFolder &folder);
 
 } // namespace tv::pack

@@ -11,18 +11,20 @@ QString DemoFolder::path(const QString &relative) const
     return QDir(m_root).filePath(relative);
 }
 
-QString DemoFolder::mkdir(const QString &relative) const
+Result<void> DemoFolder::mkdir(const QString &relative) const
 {
-    return QDir().mkpath(path(relative)) ? QString() : "cannot create " + path(relative);
+    if (!QDir().mkpath(path(relative)))
+        return failure("cannot create " + path(relative));
+    return {};
 }
 
-QString DemoFolder::write(const QString &relative, const QByteArray &content) const
+Result<void> DemoFolder::write(const QString &relative, const QByteArray &content) const
 {
-    if (QString error = mkdir(QFileInfo(relative).path()); !error.isEmpty())
-        return error;
+    if (Result<void> made = mkdir(QFileInfo(relative).path()); !made)
+        return made;
     QSaveFile file(path(relative));
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return "cannot write " + path(relative) + ": " + file.errorString();
+        return failure("cannot write " + path(relative) + ": " + file.errorString());
     return {};
 }
 

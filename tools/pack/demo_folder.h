@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QString>
 
-// The data folder `toviread-pack demo` fills. Errors come back as one line of text ("" on
-// success), for the command to print.
+// The data folder `toviread-pack demo` fills.
 namespace tv::pack {
 
 class DemoFolder
@@ -14,9 +15,9 @@ public:
 
     QString root() const { return m_root; }
     QString path(const QString &relative) const;
-    QString mkdir(const QString &relative) const;
+    Result<void> mkdir(const QString &relative) const;
     // Writes the whole file at once (a temporary beside it, then renamed), creating folders.
-    QString write(const QString &relative, const QByteArray &content) const;
+    Result<void> write(const QString &relative, const QByteArray &content) const;
 
 private:
     QString m_root;

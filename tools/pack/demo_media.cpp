@@ -18,14 +18,14 @@ namespace {
 
 const QString kFont = QStringLiteral("Noto Sans CJK SC");
 
-QString run(const QString &program, const QStringList &args)
+Result<void> run(const QString &program, const QStringList &args)
 {
     QProcess process;
     process.start(program, args);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
-        return program + " failed: " + process.errorString() + ' '
-            + QString::fromUtf8(process.readAllStandardError()).trimmed();
+        return failure(program + " failed: " + process.errorString() + ' '
+                       + QString::fromUtf8(process.readAllStandardError()).trimmed());
     return {};
 }
 
@@ -42,7 +42,7 @@ void drawText(QPainter &painter, const QRect &box, int pixelSize, bool bold, con
 
 } // namespace
 
-QString drawLoginPicture(QByteArray *jpeg)
+Result<QByteArray> drawLoginPicture()
 {
     QImage image(307, 105, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -63,10 +63,11 @@ QString drawLoginPicture(QByteArray *jpeg)
              QStringLiteral("点击这里查看公告"));
     painter.end();
 
-    QBuffer buffer(jpeg);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "JPG", 90))
-        return QStringLiteral("cannot encode the login picture as JPEG");
-    return {};
+        return failure("cannot encode the login picture as JPEG");
+    return jpeg;
 }
 
 namespace {
@@ -105,34 +106,34 @@ void keepInCache(const QString &path, const QByteArray &mp3)
 
 } // namespace
 
-QString speakMp3(const QString &text, QByteArray *mp3)
+Result<QByteArray> speakMp3(const QString &text)
 {
     const QStringList speakArgs{"-v", "cmn", "-s", "140"};
     const QStringList lameArgs{"--quiet", "-b", "64"};
     const QString cached = speechCacheFile(speakArgs, lameArgs, text);
     if (QFile file(cached); file.open(QIODevice::ReadOnly)) {
-        *mp3 = file.readAll();
-        if (!mp3->isEmpty())
-            return {};
+        if (QByteArray mp3 = file.readAll(); !mp3.isEmpty())
+            return mp3;
     }
 
     const QTemporaryDir temp;
     if (!temp.isValid())
-        return QStringLiteral("no temporary folder");
+        return failure("no temporary folder");
     const QString wav = temp.filePath(QStringLiteral("speech.wav"));
     const QString out = temp.filePath(QStringLiteral("speech.mp3"));
-    if (QString error = run(QStringLiteral("espeak-ng"), speakArgs + QStringList{"-w", wav, text});
-        !error.isEmpty())
-        return error;
-    if (QString error = run(QStringLiteral("lame"), lameArgs + QStringList{wav, out});
-        !error.isEmpty())
-        return error;
+    if (Result<void> spoken =
+            run(QStringLiteral("espeak-ng"), speakArgs + QStringList{"-w", wav, text});
+        !spoken)
+        return failure(spoken.error());
+    if (Result<void> encoded = run(QStringLiteral("lame"), lameArgs + QStringList{wav, out});
+        !encoded)
+        return failure(encoded.error());
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("lame wrote no MP3");
-    *mp3 = file.readAll();
-    keepInCache(cached, *mp3);
-    return {};
+        return failure("lame wrote no MP3");
+    const QByteArray mp3 = file.readAll();
+    keepInCache(cached, mp3);
+    return mp3;
 }
 
 } // namespace tv::pack

@@ -4,8 +4,6 @@
 
 #include "player/content/crypt_file.h"
 
-#include <QTextStream>
-
 namespace tv::pack {
 
 namespace {
@@ -15,21 +13,17 @@ using tv::content::CryptResult;
 // One direction of the cipher; a failure is explained on stderr in one line.
 int crypt(const QStringList &args, bool encrypt)
 {
-    QTextStream err(stderr);
-    if (args.size() != 2) {
-        err << "toviread-pack: usage: "
-            << (encrypt ? "encrypt PLAIN CONTAINER" : "decrypt CONTAINER PLAIN") << '\n';
-        return 1;
-    }
+    if (args.size() != 2)
+        return fail("toviread-pack", encrypt ? "usage: encrypt PLAIN CONTAINER"
+                                             : "usage: decrypt CONTAINER PLAIN");
     const QString &source = args.at(0);
     const QString &target = args.at(1);
     const CryptResult result = encrypt ? tv::content::cryptFile(source, target, true)
                                        : tv::content::cryptFile(target, source, false);
     if (result == CryptResult::Done)
         return 0;
-    err << "toviread-pack: " << (result == CryptResult::WriteFailed ? target : source) << ": "
-        << tv::content::describe(result) << '\n';
-    return 1;
+    const QString &file = result == CryptResult::WriteFailed ? target : source;
+    return fail("toviread-pack", (file + ": " + tv::content::describe(result)).toStdString());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // it has.
 #include "tools/pack/command.h"
 
+#include "base/result.h"
 #include "platform/number.h"
 #include "signing/program_signature.h"
 #include "signing/signature.h"
@@ -23,27 +24,10 @@ namespace {
 
 constexpr auto kKeyEnvironment = "TOVIREAD_SIGNING_KEY";
 constexpr auto kSignUsage = "usage: sign FILE [NAME] [--version N] [--key HEX]";
+constexpr auto kWho = "toviread-pack";
 
-int fail(const QString &message)
-{
-    QTextStream(stderr) << "toviread-pack: " << message << '\n';
-    return 1;
-}
-
-} // namespace
-
-int runKeygen(const QStringList &args)
-{
-    if (!args.isEmpty())
-        return fail(QStringLiteral("keygen takes no arguments"));
-    const signature::KeyPair pair = signature::generate();
-    if (pair.privateHex.isEmpty())
-        return fail(QStringLiteral("key generation failed"));
-    QTextStream(stdout) << "private " << pair.privateHex << "\npublic " << pair.publicHex << '\n';
-    return 0;
-}
-
-int runSign(const QStringList &args)
+// Writes FILE.sig for the arguments of "sign".
+Result<void> sign(const QStringList &args)
 {
     QString path;
     QString name;
@@ -60,31 +44,50 @@ int runSign(const QStringList &args)
         else if (name.isEmpty())
             name = args.at(i);
         else
-            return fail(QString::fromLatin1(kSignUsage));
+            return failure(kSignUsage);
     }
     if (path.isEmpty())
-        return fail(QString::fromLatin1(kSignUsage));
+        return failure(kSignUsage);
     if (!version)
-        return fail(QStringLiteral("--version takes a whole number from 1 to %1")
-                        .arg(std::numeric_limits<int>::max()));
+        return failure("--version takes a whole number from 1 to "
+                       + std::to_string(std::numeric_limits<int>::max()));
     if (name.isEmpty())
         name = QFileInfo(path).fileName();
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return fail(QStringLiteral("NAME is a file name, without folders"));
+        return failure("NAME is a file name, without folders");
     if (key.isEmpty())
-        return fail(
-            QStringLiteral("no private key: pass --key HEX or set %1").arg(kKeyEnvironment));
+        return failure(std::string("no private key: pass --key HEX or set ") + kKeyEnvironment);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("cannot read %1").arg(path));
+        return failure("cannot read " + path);
     const QByteArray sig = signature::signProgram(name, *version, file.readAll(), key);
     if (sig.isEmpty())
-        return fail(QStringLiteral("the private key must be 64 hex digits"));
+        return failure("the private key must be 64 hex digits");
 
     QSaveFile out(path + QStringLiteral(".sig"));
     if (!out.open(QIODevice::WriteOnly) || out.write(sig) != sig.size() || !out.commit())
-        return fail(QStringLiteral("cannot write %1.sig").arg(path));
+        return failure("cannot write " + path + ".sig");
+    return {};
+}
+
+} // namespace
+
+int runKeygen(const QStringList &args)
+{
+    if (!args.isEmpty())
+        return fail(kWho, "keygen takes no arguments");
+    const signature::KeyPair pair = signature::generate();
+    if (pair.privateHex.isEmpty())
+        return fail(kWho, "key generation failed");
+    QTextStream(stdout) << "private " << pair.privateHex << "\npublic " << pair.publicHex << '\n';
+    return 0;
+}
+
+int runSign(const QStringList &args)
+{
+    if (const Result<void> signedFile = sign(args); !signedFile)
+        return fail(kWho, signedFile.error());
     return 0;
 }
 

@@ -3,14 +3,36 @@
 // defaults to the ArchivePassword setting.
 #include "tools/pack/command.h"
 
-#include "rar/rar5/writer.h"
+#include "base/result.h"
 #include "platform/settings.h"
+#include "rar/rar5/writer.h"
 
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
 
 namespace tv::pack {
+
+namespace {
+
+// The archive of the given files, each under its file name.
+Result<void> writeRar(const QString &archive, const QStringList &paths, const QString &password)
+{
+    std::vector<rar::rar5::WriterFile> files;
+    QSet<QString> names;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile())
+            return failure("not a file: " + path);
+        if (names.contains(info.fileName()))
+            return failure("two files named " + info.fileName());
+        names.insert(info.fileName());
+        files.push_back({path.toStdString(), info.fileName().toStdString()});
+    }
+    return rar::rar5::writeArchive(archive.toStdString(), files, password.toStdString());
+}
+
+} // namespace
 
 int runRar(const QStringList &args)
 {
@@ -31,26 +53,8 @@ int runRar(const QStringList &args)
         return 2;
     }
     const QString archive = rest.takeFirst();
-    std::vector<rar::rar5::WriterFile> files;
-    QSet<QString> names;
-    for (const QString &path : rest) {
-        const QFileInfo info(path);
-        if (!info.isFile()) {
-            err << "toviread-pack rar: not a file: " << path << '\n';
-            return 1;
-        }
-        if (names.contains(info.fileName())) {
-            err << "toviread-pack rar: two files named " << info.fileName() << '\n';
-            return 1;
-        }
-        names.insert(info.fileName());
-        files.push_back({path.toStdString(), info.fileName().toStdString()});
-    }
-    std::string error;
-    if (!rar::rar5::writeArchive(archive.toStdString(), files, password.toStdString(), error)) {
-        err << "toviread-pack rar: " << QString::fromStdString(error) << '\n';
-        return 1;
-    }
+    if (const Result<void> written = writeRar(archive, rest, password); !written)
+        return fail("toviread-pack rar", written.error());
     return 0;
 }
 

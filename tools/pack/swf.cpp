@@ -18,6 +18,23 @@ constexpr char kUsage[] =
     "usage: toviread-pack swf OUT [--frames N] [--rate FPS] [--variant N] [--say TEXT]"
     " [--compress none|zlib|lzma] [--min-bytes N]\n";
 
+// The movie, with say spoken as its sound track unless empty, written to path.
+Result<void> writeSwf(const QString &path, swf::DemoMovieOptions options,
+                      swf::Compression compression, const QString &say)
+{
+    if (!say.isEmpty()) {
+        const Result<QByteArray> speech = speakMp3(say);
+        if (!speech)
+            return failure(speech.error());
+        options.mp3 = *speech;
+    }
+    const QByteArray movie = swf::compressMovie(swf::demoMovie(options), compression);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(movie) != movie.size() || !out.commit())
+        return failure("cannot write " + path);
+    return {};
+}
+
 } // namespace
 
 int runSwf(const QStringList &args)
@@ -67,18 +84,8 @@ int runSwf(const QStringList &args)
             return 2;
         }
     }
-    if (!say.isEmpty()) {
-        if (const QString error = speakMp3(say, &options.mp3); !error.isEmpty()) {
-            err << "toviread-pack swf: " << error << '\n';
-            return 1;
-        }
-    }
-    const QByteArray movie = swf::compressMovie(swf::demoMovie(options), compression);
-    QSaveFile out(args.first());
-    if (!out.open(QIODevice::WriteOnly) || out.write(movie) != movie.size() || !out.commit()) {
-        err << "toviread-pack swf: cannot write " << args.first() << '\n';
-        return 1;
-    }
+    if (const Result<void> written = writeSwf(args.first(), options, compression, say); !written)
+        return fail("toviread-pack swf", written.error());
     return 0;
 }
 

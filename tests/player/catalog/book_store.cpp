@@ -94,11 +94,10 @@ bool writePageArchive(const QString &path, const ArchiveFiles &files)
             return false;
         entries.push_back({plain.toStdString(), name.toStdString()});
     }
-    std::string error;
     // Few key rounds: these archives test the player, not the key derivation.
     return QDir().mkpath(QFileInfo(path).path())
         && rar::rar5::writeArchive(path.toStdString(), entries,
-                                   Settings::current().archivePassword().toStdString(), error,
+                                   Settings::current().archivePassword().toStdString(),
                                    {.log2Iterations = 4});
 }
 
