@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/pass/password_variable.h"
+#include "player/content/extractor_password.h"
 
 #include <QString>
 
@@ -43,7 +43,7 @@ public:
     static QString program();
 
     // Where the extractor finds the archive password when its switch is a bare "-hp".
-    static constexpr const char *kPasswordVariable = pass::kPasswordVariable;
+    static constexpr const char *kPasswordVariable = kExtractorPasswordVariable;
 
     // Starts program as the extractor of archive into folder: "e -O+ -hp <archive> <folder>/"
     // with the ArchivePassword setting in kPasswordVariable of the child alone.

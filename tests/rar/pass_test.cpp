@@ -3,7 +3,7 @@
 #include "tests/support/support.h"
 
 #include "platform/store.h"
-#include "tools/pass/password_variable.h"
+#include "player/content/extractor_password.h"
 #include "tests/mixer/scoped_variable.h"
 #include "tools/pass/command_line.h"
 #include "tools/pass/flat_extract.h"
@@ -74,7 +74,7 @@ TEST(PassCommandLine, AcceptsThePlayersForms)
 
 TEST(PassCommandLine, ABareHpTakesThePasswordFromTheEnvironment)
 {
-    const ScopedVariable variable(tv::pass::kPasswordVariable, "from-env");
+    const ScopedVariable variable(kExtractorPasswordVariable, "from-env");
     const struct
     {
         QStringList args;
@@ -132,7 +132,7 @@ TEST(Pass, UnpacksWithThePasswordFromTheEnvironmentIntoAPrivateFolder)
     QTemporaryDir root;
     const QString dest = root.path() + "/abc";
     const PassRun run = runPass(fixture("rar5-hpsw.rar"), dest + "/", "",
-                                {QString::fromLatin1(tv::pass::kPasswordVariable)
+                                {QString::fromLatin1(kExtractorPasswordVariable)
                                  + "=password"});
     EXPECT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
     const QMap<QString, FileFacts> files = folderFacts(dest);

@@ -1,7 +1,7 @@
 #include "tools/pass/command_line.h"
 
 #include "platform/store.h"
-#include "tools/pass/password_variable.h"
+#include "player/content/extractor_password.h"
 
 #include <QRegularExpression>
 
@@ -68,7 +68,7 @@ std::optional<CommandLine> parseCommandLine(QStringList args)
     line.password = args[2].mid(3);
     // A bare "-hp": the password is in the environment, where no other user can read it.
     if (line.password.isEmpty())
-        line.password = qEnvironmentVariable(pass::kPasswordVariable);
+        line.password = qEnvironmentVariable(kExtractorPasswordVariable);
     line.archive = localPath(args[3]);
     line.dest = localPath(args[4]);
     if (line.archive.isEmpty() || line.dest.isEmpty())
