@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,17 @@ protected:
         return -1;
     }
 
+    // Whether every archive of the first book on the server is in the store; the launcher
+    // writes each under its name once it is whole.
+    bool bookOneInStore()
+    {
+        const QStringList archives = QDir(data().path() + "/download/res")
+                                         .entryList({"b1p*.tovi"}, QDir::Files);
+        return std::all_of(archives.begin(), archives.end(), [&](const QString &name) {
+            return QFileInfo::exists(storeRoot() + "/res/" + name);
+        });
+    }
+
     // Removes the first book's archives and unpacked pages from the store, so the next
     // opening fetches them from the server.
     void forgetBookOne()
@@ -123,8 +135,12 @@ TEST_F(EndToEndTimes, CoverAndTurn)
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(waitForCatalogPage());
-        // The launcher has fetched the rest of the book in the background by now.
-        waitUntil([] { return false; }, 1500);
+        // After an opening the launcher fetches the rest of the book in the background; the
+        // archives go once all of it has landed, so that none lands again behind the clock.
+        if (run > 0) {
+            ASSERT_TRUE(waitUntil([&] { return bookOneInStore(); }, kStoryBoundMs))
+                << "the rest of the book was not fetched";
+        }
         forgetBookOne();
         ASSERT_TRUE(moveMouse(link));
         const double cover = timeUntilSettled([] { return clickHere(); });

@@ -8,9 +8,21 @@ namespace {
 
 using Animation = ProductTest;
 
-// The demo column's movies, as the data folder serves them.
+// The demo column's movies, as the data folder serves them, each with the colour of a shape
+// of its own that the other does not have: the first one's square, the second one's disc.
 constexpr auto kFirstMovie = "/download/res/swf/demo_red.swf";
+constexpr QRgb kFirstMovieColour = qRgb(0xe5, 0x39, 0x35);
 constexpr auto kSecondMovie = "/download/res/swf/demo_green.swf";
+constexpr QRgb kSecondMovieColour = qRgb(0xfb, 0x8c, 0x00);
+
+// Whether the screen shows the movie with a shape of colour and not the one with other. A
+// shape covers about 2% of the movie area; the window's buttons hold a few pixels of red.
+bool showsMovie(QRgb colour, QRgb other)
+{
+    const QImage screen = grabScreen();
+    return colourShare(screen, kMovieArea, colour) > 0.01
+        && colourShare(screen, kMovieArea, other) < 0.002;
+}
 
 TEST_F(Animation, AColumnPlaysGoesToTheNextMovieAndClosesBackToTheCatalog)
 {
@@ -24,7 +36,9 @@ TEST_F(Animation, AColumnPlaysGoesToTheNextMovieAndClosesBackToTheCatalog)
         << "the movie was not fetched";
     ASSERT_TRUE(waitUntil([&] { return !isCatalogOnScreen(grabScreen()); }, 20000))
         << "the animation window did not show";
-    waitUntil([] { return false; }, 2000);
+    // The window shows before its movie has loaded.
+    ASSERT_TRUE(waitUntil([] { return showsMovie(kFirstMovieColour, kSecondMovieColour); }, 20000))
+        << "the movie did not show";
     const QImage first = screenshot("movie-1-a");
     EXPECT_TRUE(waitUntil(
         [&] { return differingShare(first, grabScreen(), kMovieArea) > 0.01; }, 10000))
@@ -35,7 +49,9 @@ TEST_F(Animation, AColumnPlaysGoesToTheNextMovieAndClosesBackToTheCatalog)
     ASSERT_TRUE(click(kMovieNext));
     EXPECT_TRUE(waitUntil([&] { return !requestsTo(kSecondMovie).isEmpty(); }, 20000))
         << "the next movie was not fetched";
-    waitUntil([] { return false; }, 2000);
+    // Its request comes well before it is downloaded, decoded and playing.
+    EXPECT_TRUE(waitUntil([] { return showsMovie(kSecondMovieColour, kFirstMovieColour); }, 20000))
+        << "the next movie did not show";
     const QImage second = screenshot("movie-2");
     EXPECT_GT(differingShare(first, second, kMovieArea), 0.05);
 

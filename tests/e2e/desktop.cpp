@@ -188,17 +188,22 @@ double differingShare(const QImage &a, const QImage &b, const QRect &area)
     return double(differing) / (qint64(inside.width()) * inside.height());
 }
 
-bool isMostlyColour(const QImage &image, const QRect &area, QRgb colour, int tolerance)
+double colourShare(const QImage &image, const QRect &area, QRgb colour, int tolerance)
 {
     const QRect inside = area & image.rect();
     if (inside.isEmpty())
-        return false;
+        return 0.0;
     qint64 same = 0;
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
             same += closeColours(image.pixel(x, y), colour, tolerance) ? 1 : 0;
     }
-    return same * 10 >= qint64(inside.width()) * inside.height() * 9;
+    return double(same) / (qint64(inside.width()) * inside.height());
+}
+
+bool isMostlyColour(const QImage &image, const QRect &area, QRgb colour, int tolerance)
+{
+    return !(area & image.rect()).isEmpty() && colourShare(image, area, colour, tolerance) >= 0.9;
 }
 
 } // namespace tv::test::e2e

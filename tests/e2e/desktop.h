@@ -62,6 +62,8 @@ qint64 peakResidentKiB(qint64 pid);
 // The share of pixels in area of two pictures that differ by more than a small tolerance,
 // 0.0 to 1.0.
 double differingShare(const QImage &a, const QImage &b, const QRect &area);
+// The share of pixels in area that are one colour (each channel within tolerance), 0.0 to 1.0.
+double colourShare(const QImage &image, const QRect &area, QRgb colour, int tolerance = 24);
 // Whether nine tenths of area are one colour (each channel within tolerance).
 bool isMostlyColour(const QImage &image, const QRect &area, QRgb colour, int tolerance = 24);
 

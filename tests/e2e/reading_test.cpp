@@ -41,6 +41,9 @@ TEST_P(Reading, ABookFromTheShelfIsReadAloudAndEverythingClosesCleanly)
     const QImage cover = settledScreen();
     screenshot("front-cover");
     EXPECT_EQ(requestsTo("/update_content/getContent1.jsp").size(), 1);
+    // nginx writes its access log line once the answer has gone out, maybe after the player
+    // has shown what it got.
+    EXPECT_TRUE(waitUntil([&] { return !requestsTo(archivePath(1)).isEmpty(); }, 10000));
     EXPECT_EQ(requestsTo(archivePath(1)).size(), 1);
 
     // The right arrow turns to page 1.

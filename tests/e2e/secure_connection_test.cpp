@@ -65,17 +65,26 @@ TEST_P(RefusedServer, TheFirstStartSaysSoAndInstallsNothing)
         },
         30000))
         << "the launcher showed no message";
-    waitUntil([] { return false; }, 500); // painted
-    const QImage shown = screenshot("refused").copy(message.geometry).convertToFormat(
-        QImage::Format_RGB32);
-    const double toRefused = differenceTo(messageBox(kRefused), shown);
+    // The box is on the screen before it is painted: what it says shows once it is.
+    const QImage refused = messageBox(kRefused);
+    QImage shown;
+    waitUntil(
+        [&] {
+            shown = grabScreen(message.geometry).convertToFormat(QImage::Format_RGB32);
+            return differenceTo(refused, shown) < 0.02;
+        },
+        10000);
+    screenshot("refused");
+    const double toRefused = differenceTo(refused, shown);
     EXPECT_LT(toRefused, 0.02) << "the box does not say " << qPrintable(kRefused);
     EXPECT_LT(toRefused, differenceTo(messageBox(QStringLiteral("无法连接服务器")), shown));
 
-    // Once the message is gone, the launcher has still installed and started nothing.
+    // Once the message is gone, the launcher has still installed and started nothing. Its
+    // window goes when the start-up has tried the player as well.
     ASSERT_TRUE(moveMouse(message.geometry.center()));
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    waitUntil([] { return false; }, 3000);
+    EXPECT_TRUE(waitUntil([&] { return visibleWindows(launcherPid).isEmpty(); }, 30000))
+        << "the launcher's start-up did not end";
     screenshot("after-message");
     EXPECT_FALSE(QFileInfo::exists(installedPlayer()));
     EXPECT_FALSE(QFileInfo::exists(storeRoot() + "/pass.dll"));
