@@ -5,7 +5,7 @@
 // content list is asked for every time.
 // The clock stops when the book window is created (it is closed at once, uncounted). The last
 // line compares the median with 150 ms.
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/store.h"
 #include "platform/wait.h"
 #include "player/book/frm_play.h"

@@ -3,7 +3,7 @@
 #include "art/artwork.h"
 #include "controls/image_control.h"
 #include "http/web_address.h"
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/media.h"
 #include "platform/number.h"
 #include "platform/settings.h"

@@ -1,7 +1,7 @@
 #include "player/session/frm_web.h"
 
 #include "controls/image_control.h"
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/modal.h"
 #include "platform/screen_layout.h"
 #include "platform/settings.h"

@@ -1,6 +1,6 @@
 #include "player/session/navigate_post.h"
 
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "player/session/post_bytes.h"
 
 namespace tv {

@@ -1,5 +1,5 @@
 #include "controls/image_control.h"
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/media.h"
 #include "platform/process.h"
 #include "platform/screen_layout.h"

@@ -1,5 +1,5 @@
 #include "controls/image_control.h"
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/settings.h"
 #include "player/catalog/catalog_entry.h"
 #include "player/catalog/frm_main.h"

@@ -2,9 +2,9 @@
 // origins never command the player, and the views do not leave for them. The other origin is
 // the reference download server (same host, another port), which serves any file put below
 // download/.
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/store.h"
-#include "platform/web_origin.h"
+#include "browser/web_origin.h"
 #include "player/catalog/frm_main.h"
 #include "player/session/frm_web.h"
 #include "player/session/navigate_post.h"

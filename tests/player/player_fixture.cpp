@@ -1,6 +1,6 @@
 #include "tests/player/player_fixture.h"
 
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/link.h"
 #include "platform/settings.h"
 #include "platform/wait.h"

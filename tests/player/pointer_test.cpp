@@ -1,6 +1,6 @@
 // The catalog window's input hooks against the real pointer and keyboard (xdotool on the shared
 // display): these tests run alone, since another test's window could take their clicks.
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "player/catalog/frm_main.h"
 #include "player/session/program_values.h"
 #include "tests/player/player_fixture.h"

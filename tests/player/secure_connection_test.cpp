@@ -1,7 +1,7 @@
 // The player over https: its login and its web views trust what the programs trust (the
 // system's authorities and CaFile), refuse any other certificate, and say so in the player's
 // own words, never showing the address (it may carry the password).
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "player/session/frm_client.h"
 #include "tests/http/loopback_server.h"
 #include "tests/player/player_fixture.h"

@@ -1,7 +1,7 @@
 // Opening a book with the page command Operate: the catalog window against the reference
 // servers with the demo library, the real extractor and a recording launcher link.
 #include "controls/download/bkdlcontrol.h"
-#include "platform/browser.h"
+#include "browser/browser.h"
 #include "platform/media.h"
 #include "platform/store.h"
 #include "player/book/frm_play.h"

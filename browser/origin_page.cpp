@@ -1,8 +1,8 @@
-#include "platform/origin_page.h"
+#include "browser/origin_page.h"
 
 #include "http/tls_trust.h"
 #include "http/web_address.h"
-#include "platform/web_origin.h"
+#include "browser/web_origin.h"
 
 #include <QDesktopServices>
 #include <QWebEngineCertificateError>

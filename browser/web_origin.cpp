@@ -1,4 +1,4 @@
-#include "platform/web_origin.h"
+#include "browser/web_origin.h"
 
 #include "http/web_address.h"
 

@@ -1,7 +1,7 @@
 // The origin the catalog's and the web window's views keep to: which addresses share it, and
 // what becomes of each navigation a page asks for.
-#include "platform/origin_page.h"
-#include "platform/web_origin.h"
+#include "browser/origin_page.h"
+#include "browser/web_origin.h"
 
 #include <gtest/gtest.h>
 

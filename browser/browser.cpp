@@ -1,7 +1,7 @@
-#include "platform/browser.h"
+#include "browser/browser.h"
 
-#include "platform/origin_page.h"
-#include "platform/web_origin.h"
+#include "browser/origin_page.h"
+#include "browser/web_origin.h"
 
 #include <QChildEvent>
 #include <QJsonDocument>
