@@ -1,7 +1,7 @@
 #pragma once
 
 #include "player/book/page_table.h"
-#include "player/catalog/download_res.h"
+#include "player/catalog/book_download_job.h"
 #include "player/content/archive_extractor.h"
 
 #include <QPointer>
@@ -96,7 +96,7 @@ private:
 
     ArchiveExtractor m_extractor;
     book::PageTable m_pageTable;
-    tv::downloadRes m_downloadJob{m_extractor};
+    tv::BookDownloadJob m_downloadJob{m_extractor};
     // The content list of each book index (0 to 100) fetched in this run; "" = ask again.
     std::array<QString, 101> m_contentLists;
     qint16 m_bookIndex = 0;

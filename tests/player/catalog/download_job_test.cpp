@@ -3,7 +3,7 @@
 #include "controls/download/bkdlcontrol.h"
 #include "platform/media.h"
 #include "platform/store.h"
-#include "player/catalog/download_res.h"
+#include "player/catalog/book_download_job.h"
 #include "player/content/archive_extractor.h"
 #include "tests/player/catalog/book_store.h"
 #include "tests/player/player_fixture.h"
@@ -60,7 +60,7 @@ protected:
 
     PlayerEnvironment m_env;
     tv::ArchiveExtractor m_extractor;
-    tv::downloadRes m_job{m_extractor};
+    tv::BookDownloadJob m_job{m_extractor};
     tv::bkDLControl m_control;
     tv::MediaPlayer m_player;
     qint16 m_prompted = 0;

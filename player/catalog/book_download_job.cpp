@@ -1,4 +1,4 @@
-#include "player/catalog/download_res.h"
+#include "player/catalog/book_download_job.h"
 
 #include "controls/download/bkdlcontrol.h"
 #include "platform/settings.h"
@@ -20,12 +20,12 @@ constexpr qsizetype kUnpackedEntries = 2;
 
 } // namespace
 
-void downloadRes::stop_download()
+void BookDownloadJob::stop_download()
 {
     is_stop_download = false;
 }
 
-bool downloadRes::download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
+bool BookDownloadJob::download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
                            qint16 &g_isRead, MediaPlayer *wmp)
 {
     const Store store = Store::current();

@@ -11,13 +11,13 @@ class MediaPlayer;
 // The download job of a book opening: fetches the first page archives of a book that are not
 // in the store yet, unpacks the first two at once and leaves the rest to the launcher's
 // background fetching. The catalog window owns one and uses it for every opening.
-class downloadRes
+class BookDownloadJob
 {
 public:
     // The prompt played before the first download of an opening.
     static constexpr auto kPromptSound = "download.mp3";
 
-    explicit downloadRes(ArchiveExtractor &extractor) : m_extractor(extractor) {}
+    explicit BookDownloadJob(ArchiveExtractor &extractor) : m_extractor(extractor) {}
 
     // The job runs only while this is set: the opening sets it before starting a job,
     // stop_download clears it, and each download sets it again.
