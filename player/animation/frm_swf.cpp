@@ -12,11 +12,11 @@
 #include "platform/settings.h"
 #include "platform/store.h"
 #include "platform/twips.h"
+#include "player/animation/animation_list.h"
 #include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
 #include "player/session/frm_start.h"
 #include "player/session/link_client.h"
-#include "player/session/post_request.h"
 #include "player/session/program_values.h"
 
 #include <QCloseEvent>
@@ -45,8 +45,6 @@ constexpr int kToolsHeight = 675;
 constexpr int kToolsTop = 270;
 constexpr int kCornerWidth = 615;
 constexpr int kCornerHeight = 225;
-constexpr int kFirstListId = 7;
-constexpr int kLastListId = 50;
 // A movie counts as ended this many frames before its last one.
 constexpr int kEndZone = 20;
 constexpr quint32 kSwitchColour = 0xFF8080; // &HFF8080, red in the low byte
@@ -58,12 +56,6 @@ ImageControl *pictureButton(QWidget *parent, const QString &artwork, QRect place
     button->setArtwork(artwork);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-// Sub-field 1 (the file name) of a play list entry; "" when the entry has none.
-QString fileOf(const QString &entry)
-{
-    return entrySubFields(entry).value(1);
 }
 
 QString storedAnimation(const QString &name)
@@ -112,6 +104,17 @@ frmSWF::frmSWF(QWidget *catalog)
       m_bkDLControl1(new bkDLControl(this)),
       m_bkDLControl2(new bkDLControl(this))
 {
+    styleWindow();
+    styleSliders();
+    buildToolBar();
+    setUpTimersAndDownloads();
+    connectControls();
+    startPlayerPage();
+    layOut();
+}
+
+void frmSWF::styleWindow()
+{
     setWindowTitle(QStringLiteral("toviread"));
     setObjectName(QStringLiteral("frmSWF"));
     QPalette black = palette();
@@ -128,7 +131,12 @@ frmSWF::frmSWF(QWidget *catalog)
     m_picBG->resize(width(), twipsToPixels(kBarHeight));
     m_picToolsBar->resize(twipsToPixels(kToolsWidth), twipsToPixels(kToolsHeight));
     m_picture3->resize(twipsToPixels(kCornerWidth), twipsToPixels(kCornerHeight));
+    m_imgMinMove->setToolTip(QStringLiteral("最小化"));
+    m_imgCloseMove->setToolTip(QStringLiteral("关闭"));
+}
 
+void frmSWF::styleSliders()
+{
     // The two sliders: white, horizontal, a 16 x 16 thumb, no rail picture.
     const QImage thumb = art::render(QStringLiteral("slider_thumb"), {16, 16});
     for (controls::cpvSlider *slider : {m_cpvSlider1, m_cpvSlider2}) {
@@ -141,7 +149,10 @@ frmSWF::frmSWF(QWidget *catalog)
     m_cpvSlider1->setGeometry(twipsRect(4890, 240, 1200, 240));
     m_cpvSlider1->setMax(100);
     m_cpvSlider1->setValue(50);
+}
 
+void frmSWF::buildToolBar()
+{
     m_mm_checkbox1->move(twipsToPixels(120), twipsToPixels(120));
     m_mm_checkbox1->setChecked(true);
     m_mm_checkbox1->setSmall(false);
@@ -153,6 +164,7 @@ frmSWF::frmSWF(QWidget *catalog)
     m_mm_checkbox1->setFont(tahoma);
     m_mm_checkbox1->setCaption(QStringLiteral("自动播放: 开"));
 
+    // Play/pause and sound/mute are pairs in one place, one of each pair shown.
     m_jcbplay[0] = pictureButton(m_picToolsBar, QStringLiteral("swf_pause"),
                                  twipsRect(3270, 0, 690, 690));
     m_jcbplay[1] = pictureButton(m_picToolsBar, QStringLiteral("swf_play"),
@@ -167,15 +179,18 @@ frmSWF::frmSWF(QWidget *catalog)
     m_lblProg->setGeometry(twipsRect(6270, 210, 1785, 315));
     m_lblProg->setAttribute(Qt::WA_TranslucentBackground);
     m_lblProg->hide();
+}
 
-    m_imgMinMove->setToolTip(QStringLiteral("最小化"));
-    m_imgCloseMove->setToolTip(QStringLiteral("关闭"));
+void frmSWF::setUpTimersAndDownloads()
+{
     m_bkDLControl1->hide();
     m_bkDLControl2->hide();
-
     m_timer1->setInterval(1000);
     m_timer2->setInterval(1000);
+}
 
+void frmSWF::connectControls()
+{
     connect(m_timer1, &QTimer::timeout, this, &frmSWF::startFirstMovie);
     connect(m_timer2, &QTimer::timeout, this, &frmSWF::watchPlayer);
     connect(m_jcbutton1, &ImageControl::clicked, this, [this] { clickPlay(0); });
@@ -205,11 +220,13 @@ frmSWF::frmSWF(QWidget *catalog)
     });
     connect(m_imgMinMove, &ImageControl::clicked, this, &frmSWF::minimise);
     connect(m_imgCloseMove, &ImageControl::clicked, this, &frmSWF::closeWindow);
+}
 
-    // The Flash player's page starts loading now, so its code is ready by the first start.
+void frmSWF::startPlayerPage()
+{
+    // The page starts loading now, so its code is ready by the first start.
     m_ruffle = new flash::RuffleView(ruffleFolder(), m_picSWF);
     m_ruffle->hide();
-    layOut();
 }
 
 frmSWF::~frmSWF()
@@ -289,22 +306,11 @@ void frmSWF::startFirstMovie()
 
 void frmSWF::InitSWFLength(int Index)
 {
-    // Lists exist for ids 7 to 50; any other id loads no list (and sends no request).
-    if (Index < kFirstListId || Index > kLastListId)
-        return;
-    QString &slot = programValues().animationLists[size_t(Index)];
-    if (slot.isEmpty()) {
-        const QString answer =
-            postRequest(Settings::current().clientServer() + "/content.jsp?big_detail_id=" +
-                            QString::number(Index) + "&commond1=1",
-                        QString());
-        const QStringList parts = answer.split(QStringLiteral("00000000"));
-        if (parts.size() > 1)
-            slot = parts[1];
+    // An id without a list leaves the play list as it was.
+    if (const std::optional<QStringList> list = animationList(Index)) {
+        m_arySWF = *list;
+        m_arySWF_length = int(m_arySWF.size()) - 2;
     }
-    // Every entry is followed by ",": the element after the last one is not an entry.
-    m_arySWF = slot.isEmpty() ? QStringList() : slot.split(u',');
-    m_arySWF_length = int(m_arySWF.size()) - 2;
 }
 
 void frmSWF::playSWF(const QString &res)
@@ -382,7 +388,7 @@ void frmSWF::downloadSWF(int g_SWF_current, int g_arySWF_length, const QStringLi
 {
     if (g_SWF_current > g_arySWF_length || g_SWF_current < 0 || g_SWF_current >= g_arySWF.size())
         return;
-    const QString name = fileOf(g_arySWF[g_SWF_current]);
+    const QString name = animationFileOf(g_arySWF[g_SWF_current]);
     if (!isSafeFileName(name) || QFileInfo::exists(storedAnimation(name)))
         return;
     fetchAnimation(*m_bkDLControl2, name);
@@ -433,7 +439,7 @@ void frmSWF::previous()
         return;
     }
     values.animationPosition = qint16(position);
-    playSWF(position < m_arySWF.size() ? fileOf(m_arySWF[position]) : QString());
+    playSWF(position < m_arySWF.size() ? animationFileOf(m_arySWF[position]) : QString());
 }
 
 void frmSWF::next()
@@ -449,7 +455,7 @@ void frmSWF::next()
         return;
     }
     values.animationPosition = qint16(position);
-    playSWF(fileOf(m_arySWF[position]));
+    playSWF(animationFileOf(m_arySWF[position]));
 }
 
 void frmSWF::clickPlay(int index)

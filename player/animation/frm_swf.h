@@ -106,6 +106,14 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The construction steps, in order.
+    void styleWindow();              // black window, white bar, the parts' sizes, corner buttons
+    void styleSliders();             // progress and volume sliders
+    void buildToolBar();             // auto-play switch, button pairs, buffering label
+    void setUpTimersAndDownloads();  // the invisible helpers
+    void connectControls();          // the controls' events to their actions
+    void startPlayerPage();          // the Flash player's page, loading from now on
+
     void layOut();
     void startFirstMovie();   // Timer1
     void watchPlayer();       // Timer2: progress and end of movie
