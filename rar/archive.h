@@ -77,4 +77,19 @@ private:
     std::string m_errorText;
 };
 
+// Hands an opening's reader to its caller: the reader itself once opened, else nothing, with
+// its error in error and errorText (Error::None and empty once opened).
+inline std::unique_ptr<ArchiveReader> handOver(std::unique_ptr<ArchiveReader> reader,
+                                               bool opened, Error &error,
+                                               std::string &errorText)
+{
+    error = reader->error();
+    errorText = reader->errorText();
+    if (!opened)
+        return nullptr;
+    error = Error::None;
+    errorText.clear();
+    return reader;
+}
+
 } // namespace tv::rar

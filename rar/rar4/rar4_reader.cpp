@@ -294,14 +294,8 @@ std::unique_ptr<ArchiveReader> openRar4(const std::string &path, const std::stri
                                         Error &error, std::string &errorText)
 {
     auto reader = std::make_unique<Rar4Reader>(password);
-    if (!reader->open(path)) {
-        error = reader->error();
-        errorText = reader->errorText();
-        return nullptr;
-    }
-    error = Error::None;
-    errorText.clear();
-    return reader;
+    const bool opened = reader->open(path);
+    return handOver(std::move(reader), opened, error, errorText);
 }
 
 } // namespace tv::rar

@@ -1,5 +1,8 @@
 #include "rar/rar5/fields.h"
 
+#include "rar/crc32.h"
+#include "rar/rar5/format.h"
+
 #include <cstring>
 
 namespace tv::rar::rar5 {
@@ -81,6 +84,30 @@ void putU32(std::vector<std::uint8_t> &out, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::vector<std::uint8_t> frameHeader(std::uint64_t type, const std::vector<std::uint8_t> &fields,
+                                      const std::vector<std::uint8_t> &extra,
+                                      std::optional<std::uint64_t> dataSize)
+{
+    std::vector<std::uint8_t> body;
+    putVint(body, type);
+    putVint(body, (extra.empty() ? std::uint64_t{0} : std::uint64_t{HasExtra})
+                      | (dataSize ? std::uint64_t{HasData} : std::uint64_t{0}));
+    if (!extra.empty())
+        putVint(body, extra.size());
+    if (dataSize)
+        putVint(body, *dataSize);
+    body.insert(body.end(), fields.begin(), fields.end());
+    body.insert(body.end(), extra.begin(), extra.end());
+
+    std::vector<std::uint8_t> sized;
+    putVint(sized, body.size());
+    sized.insert(sized.end(), body.begin(), body.end());
+    std::vector<std::uint8_t> header;
+    putU32(header, crc32(0, sized.data(), sized.size()));
+    header.insert(header.end(), sized.begin(), sized.end());
+    return header;
 }
 
 } // namespace tv::rar::rar5

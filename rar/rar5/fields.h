@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,11 @@ private:
 // Appends fields to a byte vector.
 void putVint(std::vector<std::uint8_t> &out, std::uint64_t value);
 void putU32(std::vector<std::uint8_t> &out, std::uint32_t value);
+
+// Frames a header: CRC32, size, then type, flags, extra size and data size, fields, extra. The
+// data area's size is given when data follows the header.
+std::vector<std::uint8_t> frameHeader(std::uint64_t type, const std::vector<std::uint8_t> &fields,
+                                      const std::vector<std::uint8_t> &extra,
+                                      std::optional<std::uint64_t> dataSize);
 
 } // namespace tv::rar::rar5

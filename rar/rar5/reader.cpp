@@ -651,14 +651,8 @@ std::unique_ptr<ArchiveReader> openReader(const std::string &path, const std::st
         return nullptr;
     }
     auto reader = std::make_unique<Reader>(std::move(file), password);
-    if (!reader->start()) {
-        error = reader->error();
-        errorText = reader->errorText();
-        return nullptr;
-    }
-    error = Error::None;
-    errorText.clear();
-    return reader;
+    const bool started = reader->start();
+    return handOver(std::move(reader), started, error, errorText);
 }
 
 } // namespace tv::rar::rar5

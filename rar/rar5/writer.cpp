@@ -65,31 +65,6 @@ private:
     FileOutput m_file;
 };
 
-// Frames a header: CRC32, size, then type, flags, extra size and data size, fields, extra.
-std::vector<std::uint8_t> frameHeader(std::uint64_t type, const std::vector<std::uint8_t> &fields,
-                                      const std::vector<std::uint8_t> &extra,
-                                      const std::uint64_t *dataSize)
-{
-    std::vector<std::uint8_t> body;
-    putVint(body, type);
-    putVint(body, (extra.empty() ? std::uint64_t{0} : std::uint64_t{HasExtra})
-                      | (dataSize ? std::uint64_t{HasData} : std::uint64_t{0}));
-    if (!extra.empty())
-        putVint(body, extra.size());
-    if (dataSize)
-        putVint(body, *dataSize);
-    body.insert(body.end(), fields.begin(), fields.end());
-    body.insert(body.end(), extra.begin(), extra.end());
-
-    std::vector<std::uint8_t> sized;
-    putVint(sized, body.size());
-    sized.insert(sized.end(), body.begin(), body.end());
-    std::vector<std::uint8_t> header;
-    putU32(header, crc32(0, sized.data(), sized.size()));
-    header.insert(header.end(), sized.begin(), sized.end());
-    return header;
-}
-
 Iv freshIv()
 {
     Iv iv{};
@@ -172,7 +147,7 @@ std::vector<std::uint8_t> fileHeader(const std::string &name, std::uint64_t size
     putVint(extra, typed.size());
     extra.insert(extra.end(), typed.begin(), typed.end());
     const std::uint64_t packed = (size + 15) & ~std::uint64_t{15};
-    return frameHeader(FileHeader, fields, extra, &packed);
+    return frameHeader(FileHeader, fields, extra, packed);
 }
 
 // Copies a file's size bytes into the archive, encrypted and zero-padded; its CRC is checked
@@ -228,12 +203,12 @@ Result<void> writeArchive(const std::string &archive, const std::vector<WriterFi
     if (!out.write(kSignature.data(), kSignature.size())
         || !out.write(frameHeader(EncryptionHeader,
                                   encryptionFields(options.log2Iterations, salt, nullptr, check),
-                                  {}, nullptr)))
+                                  {}, std::nullopt)))
         return writeFailed();
 
     std::vector<std::uint8_t> fields;
     putVint(fields, 0); // archive flags
-    if (!out.write(encryptHeader(frameHeader(MainHeader, fields, {}, nullptr), keys)))
+    if (!out.write(encryptHeader(frameHeader(MainHeader, fields, {}, std::nullopt), keys)))
         return writeFailed();
 
     for (const WriterFile &file : files) {
@@ -252,7 +227,7 @@ Result<void> writeArchive(const std::string &archive, const std::vector<WriterFi
 
     fields.clear();
     putVint(fields, 0); // end of archive flags: last volume
-    if (!out.write(encryptHeader(frameHeader(EndHeader, fields, {}, nullptr), keys)))
+    if (!out.write(encryptHeader(frameHeader(EndHeader, fields, {}, std::nullopt), keys)))
         return writeFailed();
     if (!out.commit())
         return writeFailed();

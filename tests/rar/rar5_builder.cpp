@@ -12,29 +12,6 @@ using namespace rar::rar5;
 
 namespace {
 
-std::vector<std::uint8_t> header(std::uint64_t type, const std::vector<std::uint8_t> &fields,
-                                 const std::vector<std::uint8_t> &extra,
-                                 std::optional<std::uint64_t> dataSize)
-{
-    std::vector<std::uint8_t> body;
-    putVint(body, type);
-    putVint(body, (extra.empty() ? 0 : std::uint64_t{HasExtra})
-                      | (dataSize ? std::uint64_t{HasData} : 0));
-    if (!extra.empty())
-        putVint(body, extra.size());
-    if (dataSize)
-        putVint(body, *dataSize);
-    body.insert(body.end(), fields.begin(), fields.end());
-    body.insert(body.end(), extra.begin(), extra.end());
-    std::vector<std::uint8_t> sized;
-    putVint(sized, body.size());
-    sized.insert(sized.end(), body.begin(), body.end());
-    std::vector<std::uint8_t> out;
-    putU32(out, rar::crc32(0, sized.data(), sized.size()));
-    out.insert(out.end(), sized.begin(), sized.end());
-    return out;
-}
-
 void appendRecord(std::vector<std::uint8_t> &extra, const std::vector<std::uint8_t> &record)
 {
     putVint(extra, record.size());
@@ -103,8 +80,9 @@ std::vector<std::uint8_t> fileEntry(const Rar5File &file)
         record.insert(record.end(), file.copyOf.begin(), file.copyOf.end());
         appendRecord(extra, record);
     }
-    std::vector<std::uint8_t> out = header(
-        FileHeader, fields, extra, data ? std::optional<std::uint64_t>(data->size()) : std::nullopt);
+    std::vector<std::uint8_t> out =
+        frameHeader(FileHeader, fields, extra,
+                    data ? std::optional<std::uint64_t>(data->size()) : std::nullopt);
     if (data)
         out.insert(out.end(), data->begin(), data->end());
     return out;
@@ -126,11 +104,11 @@ std::vector<std::uint8_t> rar5Archive(const std::vector<Rar5File> &files, bool s
     };
     std::vector<std::uint8_t> mainFields;
     putVint(mainFields, solid ? std::uint64_t{SolidArchive} : 0);
-    append(header(MainHeader, mainFields, {}, std::nullopt));
+    append(frameHeader(MainHeader, mainFields, {}, std::nullopt));
     for (const Rar5File &file : files)
         append(fileEntry(file));
     if (withEnd)
-        append(header(EndHeader, {0}, {}, std::nullopt));
+        append(frameHeader(EndHeader, {0}, {}, std::nullopt));
     return out;
 }
 
