@@ -275,9 +275,7 @@ void bkDLControl::onProgress(const QString &tag, Transfer::Status status, const 
         m_mimeType = text;
         emit DLMIMEType(text);
         break;
-    case Transfer::CacheFileNameAvailable:
-        m_cacheFile = text;
-        emit DLCacheFile(text);
+    default: // CacheFileNameAvailable: the transfer layer never reports it
         break;
     }
     if (self)

@@ -214,10 +214,6 @@ void frmSWF::connectControls()
     connect(m_mm_checkbox1, &controls::mm_checkbox::Click, this, &frmSWF::switchAutoPlay);
     connect(m_bkDLControl1, &bkDLControl::DLProgress, this,
             [this](float percent, qint32, qint32) { showProgress(percent); });
-    connect(m_bkDLControl2, &bkDLControl::DLError, this, [this](qint32 number, const QString &) {
-        if (number < 0)
-            m_bkDLControl2->CancelDownload();
-    });
     connect(m_imgMinMove, &ImageControl::clicked, this, &frmSWF::minimise);
     connect(m_imgCloseMove, &ImageControl::clicked, this, &frmSWF::closeWindow);
 }

@@ -23,8 +23,7 @@ public:
     static QString launcherFolder(const QStringList &arguments);
 
 private:
-    // Downloads url into folder unless file is already there.
-
+    // Fetches the login window's files.
     bkDLControl *m_download;
 };
 
