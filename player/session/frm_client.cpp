@@ -136,6 +136,11 @@ void frmClient::login()
         message(QStringLiteral("无法安全连接服务器"));
         return;
     }
+    // No answer at all (refused, timed out, no such host) says nothing about the password.
+    if (failure == HttpFailure::Network) {
+        message(QStringLiteral("无法连接服务器"));
+        return;
+    }
     const double number = number::lenientValue(answer);
     if (number > 0) {
         programValues().tray.remove(this);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <httplib.h>
@@ -103,6 +104,33 @@ TEST(Login, AnswersOfTheClientServer)
             delete window.data();
         }
     }
+}
+
+// A client server that cannot be reached is not a wrong password: the login says so and keeps
+// the fields.
+TEST(Login, AServerThatCannotBeReachedSaysSoNotAWrongPassword)
+{
+    PlayerEnvironment env(false);
+    // A loopback port that was just free: it refuses connections once its listener is closed.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
+    probe.close();
+    qputenv("TOVIREAD_CLIENT_SERVER", refused.toUtf8());
+    tv::Settings::setLauncherDir({});
+
+    tv::test::MessageBoxCloser closer;
+    QPointer<tv::frmClient> window = new tv::frmClient;
+    QSignalSpy accepted(window.data(), &tv::frmClient::loginAccepted);
+    window->load();
+    window->show();
+    typeLogin(*window, "reader1", "secret");
+
+    EXPECT_EQ(accepted.count(), 0);
+    ASSERT_EQ(closer.seen().size(), 1);
+    EXPECT_EQ(closer.seen().at(0).text, "无法连接服务器");
+    EXPECT_EQ(window->txtPass()->text(), "secret");
+    delete window.data();
 }
 
 TEST(Login, EmptyFieldsShowTheirMessageAndSendNothing)
