@@ -95,15 +95,32 @@ bool frmupdate::startUp()
     if (!QFileInfo::exists(m_store.root() + '/' + kExtractorFile))
         updateProgram(m_downloadServer + "download/common/" + kExtractorFile);
 
-    // The player is fetched when missing or when the server's copy has another size.
+    // The player is fetched when missing or when the server's copy has another size. An
+    // installed player whose size query got no answer at all (no connection, a time-out) starts
+    // as it is: a download from that server would only wait out its own time-outs first.
     const QString playerUrl = m_downloadServer + "/download/common/" + kPlayerFile;
-    const QFileInfo player(m_store.root() + '/' + kPlayerFile);
-    if (!player.exists() || number::leadingDigits(getFileSize(playerUrl)) != player.size())
+    const QString playerFile = m_store.root() + '/' + kPlayerFile;
+    const QFileInfo player(playerFile);
+    if (!player.exists()) {
         updateProgram(playerUrl);
+    } else if (const FileSizeAnswer remote = askFileSize(playerUrl);
+               remote.failure != HttpFailure::Network
+               && number::leadingDigits(remote.size) != player.size()) {
+        updateProgram(playerUrl);
+    }
 
     if (m_prevInstance) {
         link::execute(link::kLauncherApplication, link::kLauncherTopic,
                       QStringLiteral("runMain@@@"));
+        return false;
+    }
+
+    // Without a player, and with a download server that does not answer (asked once more, so
+    // that a server that answers but failed the download is not called unreachable), the
+    // launcher could only wait hidden for ever: it says so and ends.
+    if (!QFileInfo::exists(playerFile)
+        && askFileSize(playerUrl).failure == HttpFailure::Network) {
+        tell(QStringLiteral("无法连接服务器"));
         return false;
     }
 
@@ -121,8 +138,12 @@ void frmupdate::updateProgram(const QString &url)
         return;
     // A server whose certificate is refused is not used at all; the person learns why once.
     m_secureFailureShown = true;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"),
-                    QStringLiteral("无法安全连接服务器"), QMessageBox::Ok, this);
+    tell(QStringLiteral("无法安全连接服务器"));
+}
+
+void frmupdate::tell(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), text, QMessageBox::Ok, this);
     box.exec();
 }
 

@@ -27,8 +27,9 @@ public:
     explicit frmupdate(QWidget *parent = nullptr);
     ~frmupdate() override;
 
-    // The start-up sequence; a failing step is skipped and the next one runs. False when
-    // another launcher was running: this one has handed over to it and ends.
+    // The start-up sequence; a failing step is skipped and the next one runs. False when this
+    // launcher ends now: another launcher was running and has been handed over to, or no
+    // player is installed and the download server cannot be reached (said in a message box).
     bool startUp();
 
     // Creates the missing folders of the local store.
@@ -72,6 +73,8 @@ private:
     // Shows the window and installs the program file at url when its signature verifies. A
     // download server whose certificate is refused is said once, in a message box.
     void updateProgram(const QString &url);
+    // Shows text in the launcher's message box, titled "提示", until it is closed.
+    void tell(const QString &text);
 
     // The launcher's state for its whole life.
     const Store m_store;

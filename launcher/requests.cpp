@@ -14,8 +14,13 @@ constexpr QStringView kLengthHeader = u"content-length:";
 
 QString getFileSize(const QString &FileName)
 {
+    return askFileSize(FileName).size;
+}
+
+FileSizeAnswer askFileSize(const QString &FileName)
+{
     if (FileName.trimmed().isEmpty())
-        return QStringLiteral("0");
+        return {QStringLiteral("0")};
     HttpRequest request;
     request.open("GET", FileName);
     request.setHeadersOnly(true);
@@ -25,10 +30,10 @@ QString getFileSize(const QString &FileName)
 
     const qsizetype found = headers.toLower().indexOf(kLengthHeader);
     if (found < 0)
-        return QStringLiteral("0");
+        return {QStringLiteral("0"), request.failure()};
     const qsizetype start = found + kLengthHeader.size();
     const qsizetype end = headers.indexOf(QStringLiteral("\r\n"), start + 1);
-    return end < 0 ? headers.mid(start) : headers.mid(start, end - start);
+    return {end < 0 ? headers.mid(start) : headers.mid(start, end - start), request.failure()};
 }
 
 QString SendTo(const QString &url, const QString &msg)

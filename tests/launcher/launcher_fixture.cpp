@@ -205,4 +205,16 @@ bool LauncherFixture::showsWindow(const QProcess &launcher)
     return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
+QString LauncherFixture::windowTitled(const QProcess &launcher, const QString &title)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--all", "--onlyvisible", "--pid",
+                             QString::number(launcher.processId()), "--name",
+                             '^' + title + '$'});
+    search.waitForFinished(5000);
+    if (search.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n').first().trimmed();
+}
+
 } // namespace tv::test

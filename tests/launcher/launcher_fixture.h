@@ -69,6 +69,9 @@ protected:
     QStringList exactPaths(const QString &serverName) const;
     // Whether a launcher process shows a window (needs a display).
     static bool showsWindow(const QProcess &launcher);
+    // The id of a visible window of the launcher titled title (a message box's "提示"); empty
+    // when there is none.
+    static QString windowTitled(const QProcess &launcher, const QString &title);
     static bool hasDisplay();
 
     QProcessEnvironment environment() const;

@@ -5,6 +5,7 @@
 
 #include "platform/number.h"
 #include "tests/http/raw_server.h"
+#include "tests/support/support.h"
 #include "tests/support/reference_server.h"
 
 #include <QElapsedTimer>
@@ -102,6 +103,39 @@ TEST_F(LauncherRequests, GetFileSizeReadsTheAnnouncedSize)
 
     EXPECT_EQ(getFileSize("  "), "0");
     EXPECT_EQ(getFileSize("http://127.0.0.1:1/toviread.dll"), "0");
+}
+
+// Whether any answer came, which decides whether the launcher calls the server unreachable.
+TEST_F(LauncherRequests, AskFileSizeTellsAnAnswerOfAnyStatusFromNone)
+{
+    const QString path = "download/common/toviread.dll";
+    const QString served = m_server->downloadBase() + path;
+    const QString refused = QString("http://127.0.0.1:%1/").arg(tv::test::closedPort()) + path;
+    struct Case
+    {
+        const char *what;
+        QString url;
+        const char *fault; // "" for none
+        qint64 size; // -1: not checked (an error page's own length)
+        tv::HttpFailure failure;
+    } cases[] = {
+        {"served", served, "", 4321, tv::HttpFailure::None},
+        {"not found", served, "status:404", -1, tv::HttpFailure::None},
+        {"closed before an answer", served, "drop", 0, tv::HttpFailure::Network},
+        {"nothing listening", refused, "", 0, tv::HttpFailure::Network},
+        {"blank address", "  ", "", 0, tv::HttpFailure::None},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(m_server->clearFaults());
+        if (*c.fault) {
+            ASSERT_TRUE(m_server->setFault(path, c.fault));
+        }
+        const tv::launcher::FileSizeAnswer answer = tv::launcher::askFileSize(c.url);
+        if (c.size >= 0) {
+            EXPECT_EQ(tv::number::leadingDigits(answer.size), c.size) << c.what;
+        }
+        EXPECT_EQ(answer.failure, c.failure) << c.what;
+    }
 }
 
 // A server on loopback that answers every connection with the same status line and headers

@@ -16,17 +16,6 @@ namespace tv::test {
 
 namespace {
 
-// Whether the launcher shows a window titled title.
-bool showsWindowTitled(const QProcess &launcher, const QString &title)
-{
-    QProcess search;
-    search.start("xdotool", {"search", "--all", "--onlyvisible", "--pid",
-                             QString::number(launcher.processId()), "--name",
-                             '^' + title + '$'});
-    search.waitForFinished(5000);
-    return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
-}
-
 using LauncherSecureStart = LauncherFixture;
 
 TEST_F(LauncherSecureStart, AnUntrustedDownloadServerIsRefusedAndSaidSo)
@@ -47,7 +36,7 @@ TEST_F(LauncherSecureStart, AnUntrustedDownloadServerIsRefusedAndSaidSo)
     setLauncherVariable("TOVIREAD_CA_FILE", ""); // the test CA is not trusted
 
     QProcess &launcher = startLauncher();
-    EXPECT_TRUE(waitUntil([&] { return showsWindowTitled(launcher, "提示"); }, 30000))
+    EXPECT_TRUE(waitUntil([&] { return !windowTitled(launcher, "提示").isEmpty(); }, 30000))
         << "no message about the refused server";
     EXPECT_EQ(asked.load(), 0); // no request went over the refused connection
     EXPECT_FALSE(QFileInfo::exists(storeRoot() + "/pass.dll"));
