@@ -19,6 +19,7 @@
 #include "player/book/page_turn.h"
 #include "player/book/volume_file.h"
 #include "player/content/archive_extractor.h"
+#include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
 #include "player/session/delete_folder.h"
 #include "player/session/link_client.h"
@@ -27,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,6 +36,8 @@
 #include <QScreen>
 #include <QSlider>
 #include <QTimer>
+
+#include <utility>
 
 namespace tv {
 
@@ -94,7 +98,8 @@ QTimer *makeTimer(QObject *parent, int interval)
 
 } // namespace
 
-frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages)
+frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages,
+                 book::ProgressKeeper progress)
     : QWidget(&catalog, Qt::Window | Qt::FramelessWindowHint),
       m_catalog(catalog),
       m_extractor(extractor),
@@ -118,7 +123,9 @@ frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::Page
       m_timer1(makeTimer(this, kPacingIntervalMs)),
       m_timer2(makeTimer(this, kPacingIntervalMs)),
       m_timer3(makeTimer(this, kExtractionIntervalMs)),
-      m_txtCallKeyUp(new QLineEdit(this))
+      m_txtCallKeyUp(new QLineEdit(this)),
+      m_progress(std::move(progress)),
+      m_resumePending(m_progress.startPage() > 0 && m_progress.startPage() < pages.pageCount() - 1)
 {
     setWindowTitle(QStringLiteral("toviread"));
     fillBlack(*this);
@@ -237,6 +244,45 @@ void frmPlay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layOut();
+}
+
+void frmPlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Laid out by now; decoding runs events, so not inside the show itself.
+    if (m_resumePending)
+        QTimer::singleShot(0, this, &frmPlay::resumeWhenUnpacked);
+}
+
+void frmPlay::resumeWhenUnpacked()
+{
+    if (!m_resumePending || m_unloaded)
+        return;
+    const int k = m_progress.startPage();
+    const book::PageTable::Page page = m_pages.page(k);
+    const QString stored = Store::current().localPath(page.picture);
+    if (!QFileInfo::exists(stored))
+        return; // the extraction pass tries again
+    QFile::remove(decodedPicture());
+    content::cryptFile(decodedPicture(), stored, false);
+    // Decoding ran events: a turn started meanwhile has the say.
+    if (!m_resumePending || m_unloaded)
+        return;
+    m_resumePending = false;
+    m_currentPage = qint16(k);
+    m_currentFile = stored;
+    m_shownFile = decodedPicture();
+    loadPicture(m_pic1);
+    m_pic2 = m_pic1;
+    m_page1->setText(QString::number(k));
+    m_page1->show();
+    playSample(page.templateNumber, page.resName, m_pic1);
+    refreshSpread(m_pic1);
+    showTemplateAfterTurn();
+    if (m_progress.startAutoPlay()) {
+        m_checkbox->setChecked(true);
+        switchClicked();
+    }
 }
 
 void frmPlay::layOut()
@@ -406,9 +452,10 @@ void frmPlay::unload()
     emit unloaded();
 }
 
-void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages)
+void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages,
+                    book::ProgressKeeper progress)
 {
-    QPointer<frmPlay> window = new frmPlay(catalog, extractor, pages);
+    QPointer<frmPlay> window = new frmPlay(catalog, extractor, pages, std::move(progress));
     window->setWindowState(Qt::WindowMaximized);
     showModal(window);
     // Hidden by its own minimise button the window stays loaded: the catalog window shows

@@ -2,6 +2,7 @@
 
 #include "player/book/page_template.h"
 #include "player/book/picture_loader.h"
+#include "player/book/progress_keeper.h"
 
 #include <QImage>
 #include <QPointer>
@@ -38,11 +39,15 @@ class PageTable;
 // window, reads the page table the book opening built (List1: resource name ":" template
 // number, List2: page picture, one item per page including both covers) and unpacks page
 // archives with the player's one extractor; the table and the extractor outlive the window.
+// The progress keeper says where the book was left: the window opens there, directly, once that
+// spread is unpacked (the front cover shows until then), and keeps each spread reached and each
+// change of the auto-play switch.
 class frmPlay : public QWidget
 {
     Q_OBJECT
 public:
-    frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages);
+    frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages,
+            book::ProgressKeeper progress = {});
     ~frmPlay() override;
 
     // Page turns: to the next page (right to left) and to the previous page.
@@ -70,6 +75,11 @@ public:
     // The close routine: stops everything, tells the launcher, keeps the volume, empties the
     // scratch folder and unloads the window.
     void closeRoutine();
+
+    // The place of the book, as kept so far.
+    const book::ProgressKeeper &progress() const { return m_progress; }
+    // True while the window waits for the spread it resumes at to be unpacked.
+    bool resumePending() const { return m_resumePending; }
 
     // True once the window has been unloaded (closed in any way).
     bool isUnloaded() const { return m_unloaded; }
@@ -124,6 +134,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -152,6 +163,8 @@ private:
     void decodePage(const PageItem &page, int delay);
     void loadPicture(QImage &buffer);
     void showTemplateAfterTurn();
+    // Shows the spread the book was left at, without a turn, when its picture is unpacked.
+    void resumeWhenUnpacked();
 
     // Narration and auto-play.
     void switchClicked();
@@ -210,10 +223,14 @@ private:
     // else, which the next frame then redraws whole.
     QRect m_sheetShown;
     bool m_unloaded = false;
+    book::ProgressKeeper m_progress;
+    // Set until the saved spread is shown or a turn makes it moot.
+    bool m_resumePending = false;
 };
 
 // Creates the book window over the catalog window, shows it modally and returns once it has
 // been closed (a minimised book window stays loaded until then), then destroys it.
-void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages);
+void showBookWindow(QWidget &catalog, ArchiveExtractor &extractor, const book::PageTable &pages,
+                    book::ProgressKeeper progress = {});
 
 } // namespace tv

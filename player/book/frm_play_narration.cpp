@@ -35,6 +35,8 @@ void enable(QTimer *timer)
 
 void frmPlay::playSample(const QString &sample, const QString &resName, const QImage &objPic)
 {
+    // Every turn sets up the page it reaches here: the place of the book changes.
+    m_progress.pageShown(m_currentPage);
     // Templates 1 to 9 are the window's controls sample11 to sample91.
     m_currentTemplate = this->sample(templates::numberOf(sample));
     const Store store = Store::current();
@@ -69,6 +71,8 @@ void frmPlay::playSample(const QString &sample, const QString &resName, const QI
 
 void frmPlay::initParma()
 {
+    // A turn before the saved spread could be shown: the reader has moved on.
+    m_resumePending = false;
     if (m_currentTemplate)
         m_currentTemplate->hide();
     m_narrationCounter = 0;
@@ -82,6 +86,7 @@ void frmPlay::initParma()
 void frmPlay::switchClicked()
 {
     m_autoPlay = m_checkbox->isChecked() ? 1 : 0;
+    m_progress.autoPlaySet(m_autoPlay == 1);
     m_timer2->stop();
     if (m_autoPlay == 1) {
         if (m_currentPage == 0)
@@ -162,6 +167,9 @@ void frmPlay::extractionPass()
     if (m_unloaded)
         return;
     m_extractor.unRARList(programValues().currentContentList, m_timer3);
+    // The spread the book resumes at may have been unpacked by this pass.
+    if (m_resumePending && !m_unloaded)
+        resumeWhenUnpacked();
 }
 
 } // namespace tv

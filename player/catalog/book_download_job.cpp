@@ -25,28 +25,49 @@ void BookDownloadJob::stop_download()
     is_stop_download = false;
 }
 
-bool BookDownloadJob::download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
-                           qint16 &g_isRead, MediaPlayer *wmp)
+bool BookDownloadJob::fetch(bkDLControl *bkdownload, const QString &name, qint16 isExtrat,
+                            qint16 &g_isRead, MediaPlayer *wmp)
 {
+    // Stopped, or a name that could leave the store's folder.
+    if (!is_stop_download || !isSafeFileName(name))
+        return false;
     const Store store = Store::current();
+    if (!QFileInfo::exists(store.res() + '/' + name)) {
+        if (isExtrat == 1 && g_isRead == 0) {
+            playSound(QLatin1String(kPromptSound), *bkdownload, *wmp);
+            g_isRead = 1;
+            bkdownload->setVisible(true);
+        }
+        is_stop_download = true;
+        bkdownload->setFileURL(Settings::current().downloadServer() + "download/res/" + name);
+        bkdownload->setSaveFilePath(store.res() + '/');
+        bkdownload->BeginDownload(true);
+    }
+    return true;
+}
+
+bool BookDownloadJob::download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
+                               qint16 &g_isRead, MediaPlayer *wmp, const QList<qsizetype> &first)
+{
     bool completed = true;
+    // The entries the book resumes at come first, fetched and unpacked.
+    for (const qsizetype i : first) {
+        if (i < 0 || i + 1 >= ary.size())
+            continue;
+        const QString name = entryFileName(ary.at(i));
+        if (!fetch(bkdownload, name, isExtrat, g_isRead, wmp)) {
+            bkdownload->setVisible(false);
+            return false;
+        }
+        if (isExtrat == 1)
+            m_extractor.unRAR(name);
+        wait::doEvents();
+    }
     for (qsizetype i = 0; i + 1 < ary.size(); ++i) {
         const QString name = entryFileName(ary.at(i));
-        // Stopped, or a name that could leave the store's folder.
-        if (!is_stop_download || !isSafeFileName(name)) {
+        if (!fetch(bkdownload, name, isExtrat, g_isRead, wmp)) {
             completed = false;
             break;
-        }
-        if (!QFileInfo::exists(store.res() + '/' + name)) {
-            if (isExtrat == 1 && g_isRead == 0) {
-                playSound(QLatin1String(kPromptSound), *bkdownload, *wmp);
-                g_isRead = 1;
-                bkdownload->setVisible(true);
-            }
-            is_stop_download = true;
-            bkdownload->setFileURL(Settings::current().downloadServer() + "download/res/" + name);
-            bkdownload->setSaveFilePath(store.res() + '/');
-            bkdownload->BeginDownload(true);
         }
         if (isExtrat == 1 && i < kUnpackedEntries)
             m_extractor.unRAR(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 namespace tv {
@@ -32,10 +33,17 @@ public:
     // first missing archive of an opening plays the prompt through wmp when g_isRead is 0 and
     // sets g_isRead to 1. Pending events run during each download and after each entry.
     // False when the walk was stopped or met a name that could leave its folder.
+    // The entries named in first (indexes into ary; those outside it are passed over) are
+    // fetched and, with isExtrat 1, unpacked before the walk: the spreads a book resumes at.
     bool download(bkDLControl *bkdownload, const QStringList &ary, qint16 isExtrat,
-                  qint16 &g_isRead, MediaPlayer *wmp);
+                  qint16 &g_isRead, MediaPlayer *wmp, const QList<qsizetype> &first = {});
 
 private:
+    // Fetches the archive name when it is missing (the prompt first, once per opening); false
+    // when the job is stopped or name could leave its folder.
+    bool fetch(bkDLControl *bkdownload, const QString &name, qint16 isExtrat, qint16 &g_isRead,
+               MediaPlayer *wmp);
+
     ArchiveExtractor &m_extractor;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/store.h"
 #include "platform/wait.h"
 #include "player/book/frm_play.h"
+#include "player/book/reading_progress.h"
 #include "player/catalog/page_command.h"
 #include "player/content/crypt_file.h"
 #include "player/session/content_list.h"
@@ -53,7 +54,7 @@ void frmMain::Operate(const QString &index, const QString &mp3)
     const QString url = Settings::current().clientServer() + "update_content/getContent1.jsp?index="
         + QString::number(m_bookIndex);
     if (downloadRes(url, 1))
-        showBookWindow(*this, m_extractor, m_pageTable);
+        showBookWindow(*this, m_extractor, m_pageTable, m_progress);
 }
 
 void frmMain::downloadPic(const QString &picname)
@@ -108,13 +109,29 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
         m_pageTable.append(QLatin1String(kCoverItem), m_backCover);
     }
 
+    // Where the user left this book: its spread and the next come first (page k is entry
+    // k - 1; the back cover has none).
+    m_progress = progressOf(m_bookIndex, m_pageTable.pageCount());
+    QList<qsizetype> first;
+    if (const int page = m_progress.startPage(); page > 0)
+        first = {page - 1, page};
     m_downloadJob.download(m_bkDLControl2, entries, isExtrat, m_promptPlayed,
-                           m_windowsMediaPlayer1);
+                           m_windowsMediaPlayer1, first);
     // A later opening stopped this job and owns the page table and the book window now.
     if (superseded())
         return false;
     sendLinkCommand("downloadRes@@" + list + '@');
     return true;
+}
+
+book::ProgressKeeper frmMain::progressOf(qint16 bookIndex, int pageCount)
+{
+    // Nobody logged in: the book starts at the cover and nothing is kept.
+    const Result<QString> file =
+        book::progressFile(Store::current().root(), programValues().userId);
+    if (!file)
+        return {};
+    return book::ProgressKeeper(*file, bookIndex, pageCount);
 }
 
 } // namespace tv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/book/page_table.h"
+#include "player/book/progress_keeper.h"
 #include "player/catalog/book_download_job.h"
 #include "player/content/archive_extractor.h"
 
@@ -65,6 +66,9 @@ public:
     // the scratch folder.
     bool downloadRes(const QString &url, qint16 isExtrat);
     void downloadPic(const QString &picname);
+    // Where the logged-in user left book bookIndex of pageCount pages (a keeper that keeps
+    // nothing when nobody is logged in).
+    static book::ProgressKeeper progressOf(qint16 bookIndex, int pageCount);
 
     // The minimise button: scratch files deleted, the launcher told to fetch on, hidden.
     void minimise();
@@ -103,6 +107,7 @@ private:
     QString m_frontCover; // the decoded covers of the book opened last
     QString m_backCover;
     qint16 m_promptPlayed = 0; // whether the download prompt played for this opening
+    book::ProgressKeeper m_progress; // where the book opened last resumes
     quint64 m_openings = 0;    // counts openings: tells one that a later one took over
 };
 

@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <utility>
 
 namespace tv::test {
 
@@ -157,9 +158,10 @@ void BookFixture::writePage(const TestPage &page)
     }
 }
 
-frmPlay &BookFixture::open(int width)
+frmPlay &BookFixture::open(int width, book::ProgressKeeper progress)
 {
-    m_window = std::make_unique<frmPlay>(*m_catalog, m_catalog->extractor(), m_pages);
+    m_window = std::make_unique<frmPlay>(*m_catalog, m_catalog->extractor(), m_pages,
+                                         std::move(progress));
     m_window->setGeometry(0, 0, width, 800);
     m_window->show();
     m_window->activateWindow();

@@ -2,6 +2,7 @@
 
 #include "player/book/frm_play.h"
 #include "player/book/page_table.h"
+#include "player/book/progress_keeper.h"
 #include "player/catalog/frm_main.h"
 #include "tests/player/player_fixture.h"
 
@@ -50,8 +51,10 @@ public:
     explicit BookFixture(const QList<TestPage> &pages);
     ~BookFixture();
 
-    // Creates the book window and shows it at width x 800.
-    frmPlay &open(int width = 1280);
+    // Creates the book window and shows it at width x 800, resuming where progress says.
+    frmPlay &open(int width = 1280, book::ProgressKeeper progress = {});
+    // Writes a page's files as page.where says (the book's pages are written on construction).
+    void writePage(const TestPage &page);
     frmPlay &window() { return *m_window; }
     frmMain &catalog() { return *m_catalog; }
     const book::PageTable &pages() const { return m_pages; }
@@ -64,8 +67,6 @@ public:
     static QByteArray sound(int ms = kSoundMs, int hz = 440);
 
 private:
-    void writePage(const TestPage &page);
-
     PlayerEnvironment m_env{false};
     LinkRecorder m_link;
     std::unique_ptr<frmMain> m_catalog;

@@ -5,6 +5,7 @@
 #include "platform/media.h"
 #include "platform/store.h"
 #include "player/book/frm_play.h"
+#include "player/book/reading_progress.h"
 #include "player/catalog/frm_main.h"
 #include "player/session/content_list.h"
 #include "player/session/navigate_post.h"
@@ -326,6 +327,61 @@ TEST_F(Operate, LibraryShelfOfTheDemoOpensTheBookItsCoverNames)
     EXPECT_EQ(m_env.server()->requestsFor("/download/sound/book2.mp3"), 1) << "its spoken title";
     EXPECT_TRUE(barShown);
     EXPECT_FALSE(m_window.bkDLControl2()->isVisible());
+}
+
+// Where the user left a book: its spread and the next are fetched and unpacked first, and the
+// book window opens at that spread; nobody logged in keeps nothing.
+TEST_F(Operate, BookReopensAtTheSpreadItsUserLeftItAt)
+{
+    tv::programValues().userId = "demo";
+    const tv::Result<QString> file = tv::book::progressFile(m_store.root(), "demo");
+    ASSERT_TRUE(file);
+    tv::book::ReadingProgress progress;
+    // Demo book 1: five spreads b1p01 to b1p05 between its covers.
+    ASSERT_TRUE(progress.setPlace(1, {4, 7, false}));
+    ASSERT_TRUE(progress.write(*file));
+
+    int page = -1;
+    bool wasUnpacked = false;
+    bool looked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *book = qobject_cast<tv::frmPlay *>(widget);
+            if (looked || !book || !book->isVisible() || book->resumePending())
+                continue;
+            looked = true;
+            page = book->currentPage();
+            wasUnpacked = QFileInfo(temp("b1p04/1.gif")).isFile()
+                && QFileInfo(temp("b1p05/1.gif")).isFile();
+            book->R2L();
+            book->close();
+        }
+    });
+    poll.start(20);
+    m_window.Operate("1", "book1.mp3");
+    poll.stop();
+
+    EXPECT_EQ(page, 4);
+    EXPECT_TRUE(wasUnpacked);
+    QStringList archives;
+    for (const LoggedRequest &r : m_env.server()->requests()) {
+        if (r.path.startsWith("/download/res/") && r.path.endsWith(".tovi"))
+            archives.append(r.path.mid(14));
+    }
+    EXPECT_EQ(archives, (QStringList{"b1p04.tovi", "b1p05.tovi", "b1p01.tovi", "b1p02.tovi",
+                                     "b1p03.tovi"}))
+        << "the saved spread and the next first, then the first three as always";
+    EXPECT_EQ(tv::book::ReadingProgress::read(*file).place(1),
+              (tv::book::BookPlace{5, 7, false}));
+
+    // Another user's progress is not this one's; nobody logged in starts at the cover.
+    for (const QString user : {"other", ""}) {
+        tv::programValues().userId = user;
+        EXPECT_EQ(tv::frmMain::progressOf(1, 7).startPage(), 0) << qPrintable(user);
+    }
+    tv::programValues().userId = "demo";
+    EXPECT_EQ(tv::frmMain::progressOf(1, 7).startPage(), 5);
 }
 
 } // namespace
