@@ -2,14 +2,19 @@
 // Cover: from the click on the first book's link to the front cover painted, with the book's
 // archives on the server and not in the store (they are removed between openings). Turn: from
 // the release of the right arrow, which sets the turn off, to the end of the turn (the spread
-// at rest on the next page). Both are the median of 5, measured by grabbing the spread every
-// 8 ms, so they include that resolution. Then the peak resident memory of the player and of
+// at rest on the next page). Reopen: from the click on the same link to the spread the demo
+// user left the book at painted (spread 3, kept in the user's progress file), with every
+// archive in the store. Each is the median of 5, measured by grabbing the spread every 8 ms, so
+// they include that resolution; the progress file is removed before each cover opening, so the
+// cover figure stays the first opening's. Then the peak resident memory of the player and of
 // the launcher. The last line compares the cover time with 500 ms.
 #include "tests/e2e/product_fixture.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -25,6 +30,9 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kCoverTargetMs = 500.0;
 constexpr double kTurnTargetMs = 250.0;
+constexpr double kReopenTargetMs = 300.0;
+// The spread the reopened book was left at, of the first book's seven pages.
+constexpr int kLeftAtSpread = 3;
 constexpr int kStoryBoundMs = 30000;
 // How often the spread is grabbed: twice per refresh of a 60 Hz display, finer than a person
 // can see, without taking from the programs the processor time a grab in a tight loop would.
@@ -34,6 +42,7 @@ struct Figures
 {
     std::vector<double> coverMs;
     std::vector<double> turnMs;
+    std::vector<double> reopenMs;
     qint64 playerPeakKiB = -1;
     qint64 launcherPeakKiB = -1;
 };
@@ -114,6 +123,23 @@ protected:
         });
     }
 
+    QString progressFile() const
+    {
+        return storeRoot() + "/progress/"
+            + QCryptographicHash::hash("demo", QCryptographicHash::Sha256).toHex() + ".txt";
+    }
+
+    // Keeps the first book's place for the demo user as a reading that stopped at spread
+    // kLeftAtSpread leaves it.
+    bool leaveBookOneAt(int spread) const
+    {
+        QDir().mkpath(storeRoot() + "/progress");
+        QFile file(progressFile());
+        const QByteArray bytes = "toviread reading progress 1\n1 " + QByteArray::number(spread)
+            + " 7 0\nend\n";
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
     // Removes the first book's archives and unpacked pages from the store, so the next
     // opening fetches them from the server.
     void forgetBookOne()
@@ -125,12 +151,13 @@ protected:
     }
 };
 
-TEST_F(EndToEndTimes, CoverAndTurn)
+TEST_F(EndToEndTimes, CoverTurnAndReopen)
 {
     ASSERT_NO_FATAL_FAILURE(prepareProduct());
     startLauncher();
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
     const QPoint link = bookLinkPosition(1);
+    QImage coverSpread;
 
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
@@ -142,11 +169,14 @@ TEST_F(EndToEndTimes, CoverAndTurn)
                 << "the rest of the book was not fetched";
         }
         forgetBookOne();
+        // The first opening of the book: no place kept from the run before.
+        QFile::remove(progressFile());
         ASSERT_TRUE(moveMouse(link));
         const double cover = timeUntilSettled([] { return clickHere(); });
         ASSERT_GT(cover, 0) << "the front cover did not come to rest";
         ASSERT_TRUE(waitForBookWindow(5000));
         figures().coverMs.push_back(cover);
+        coverSpread = grabSpread();
 
         // The book area hands the keyboard to the window; the pointer then rests outside the
         // spread, where it shows no hot spot.
@@ -158,6 +188,24 @@ TEST_F(EndToEndTimes, CoverAndTurn)
         ASSERT_GT(turn, 0) << "the turn did not come to rest";
         figures().turnMs.push_back(turn);
         screenshot(QStringLiteral("run-%1-page-1").arg(run + 1));
+        ASSERT_TRUE(click(kBookClose));
+    }
+
+    // Reopening where the book was left, every archive local.
+    ASSERT_TRUE(waitUntil([&] { return bookOneInStore(); }, kStoryBoundMs))
+        << "the rest of the book was not fetched";
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(waitForCatalogPage());
+        ASSERT_TRUE(leaveBookOneAt(kLeftAtSpread));
+        ASSERT_TRUE(moveMouse(link));
+        const double reopen = timeUntilSettled([] { return clickHere(); });
+        ASSERT_GT(reopen, 0) << "the kept spread did not come to rest";
+        ASSERT_TRUE(waitForBookWindow(5000));
+        ASSERT_GT(differingShare(coverSpread, grabSpread(), coverSpread.rect()), 0.3)
+            << "the book opened at its cover, not where it was left";
+        figures().reopenMs.push_back(reopen);
+        screenshot(QStringLiteral("run-%1-reopened").arg(run + 1));
         ASSERT_TRUE(click(kBookClose));
     }
     figures().playerPeakKiB = peakResidentKiB(playerPid());
@@ -189,6 +237,9 @@ int main(int argc, char **argv)
     std::printf("e2e: turn (right arrow to the end of the turn): median %.0f ms (runs: %s; target "
                 "<= %.0f)\n",
                 turn, list(f.turnMs).c_str(), kTurnTargetMs);
+    std::printf("e2e: reopen (click to the kept spread painted, archives local): median %.0f ms "
+                "(runs: %s; target <= %.0f)\n",
+                median(f.reopenMs), list(f.reopenMs).c_str(), kReopenTargetMs);
     std::printf("e2e: peak resident memory: player %.1f MiB, launcher %.1f MiB\n",
                 double(f.playerPeakKiB) / 1024, double(f.launcherPeakKiB) / 1024);
     std::printf("e2e: ratio=%.3f (target <= 1.0)\n", cover / kCoverTargetMs);
