@@ -1,5 +1,7 @@
 #include "player/book/reading_progress.h"
 
+#include "platform/private_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -92,7 +94,8 @@ QByteArray ReadingProgress::serialized() const
 
 Result<void> ReadingProgress::write(const QString &path) const
 {
-    if (!QDir().mkpath(QFileInfo(path).path()))
+    // What each child read is nobody else's business: the folder is its owner's alone.
+    if (!makePrivateFolder(QFileInfo(path).path()))
         return failure("cannot create the folder of " + path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

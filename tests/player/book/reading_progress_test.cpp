@@ -91,6 +91,10 @@ TEST(ReadingProgressFile, RoundTripKeepsEveryBookInOneLine)
     EXPECT_FALSE(ReadingProgress::read(path).place(5).has_value());
     EXPECT_EQ(QDir(dir.filePath("progress")).entryList(QDir::Files), QStringList{"user.txt"})
         << "no temporary file left beside it";
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(dir.filePath("progress")).permissions() & others)
+        << "the folder is its owner's alone";
 }
 
 TEST(ReadingProgressFile, EveryBookIndexFitsAndNothingMore)
