@@ -3,8 +3,6 @@
 #include "platform/store.h"
 #include "player/content/extractor_password.h"
 
-#include <QRegularExpression>
-
 namespace tv::pass {
 
 namespace {
@@ -41,10 +39,20 @@ QString unquote(QString s)
     return s;
 }
 
+// Whether path starts with a drive ("X:\\" or "X:/", X an ASCII letter). A plain test rather
+// than a regular expression: the extractor starts for every page archive.
+bool hasDrive(const QString &path)
+{
+    if (path.size() < 3 || path.at(1) != u':' || (path.at(2) != u'\\' && path.at(2) != u'/'))
+        return false;
+    const char16_t letter = path.at(0).unicode();
+    return (letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z');
+}
+
 QString localPath(QString path)
 {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
-    if (drive.match(path).hasMatch())
+    // Only a drive path needs the settings (and their file) read.
+    if (hasDrive(path))
         path = Store::current().localPath(path);
     while (path.size() > 1 && (path.endsWith(u'\\') || path.endsWith(u'/')))
         path.chop(1);
