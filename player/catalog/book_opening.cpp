@@ -17,6 +17,7 @@
 #include "player/session/play_sound.h"
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
+#include "player/shelf/shelf_files.h"
 
 #include <optional>
 
@@ -107,6 +108,8 @@ bool frmMain::downloadRes(const QString &url, qint16 isExtrat)
                 return false;
         }
         m_pageTable.append(QLatin1String(kCoverItem), m_backCover);
+        // The offline shelf reads the book from this list when no server answers.
+        (void)shelf::keepContentList(Store::current().root(), m_bookIndex, list);
     }
 
     // Where the user left this book: its spread and the next come first (page k is entry

@@ -8,7 +8,8 @@ namespace tv {
 
 class frmMain;
 
-// What follows a successful login: the catalog window loads when it is not loaded, its
+// What follows a successful login: the user is recorded as the last one on this computer
+// (the offline shelf's resume follows them), the catalog window loads when it is not loaded, its
 // browser posts the registration to the client server, the launcher learns that the main
 // window is up ("enterMain@0@" + id + "@" + pw, id and pw as link fields), and the window
 // shows.
