@@ -14,6 +14,7 @@
 #include "platform/wait.h"
 #include "player/book/book_area.h"
 #include "player/book/hand_cursor.h"
+#include "player/book/missing_page.h"
 #include "player/book/page_table.h"
 #include "player/book/page_template.h"
 #include "player/book/page_turn.h"
@@ -124,6 +125,7 @@ frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::Page
       m_timer2(makeTimer(this, kPacingIntervalMs)),
       m_timer3(makeTimer(this, kExtractionIntervalMs)),
       m_txtCallKeyUp(new QLineEdit(this)),
+      m_missingPage(new book::MissingPage(*this)),
       m_progress(std::move(progress)),
       m_resumePending(m_progress.startPage() > 0 && m_progress.startPage() < pages.pageCount() - 1)
 {
@@ -149,6 +151,7 @@ frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::Page
     connect(m_timer2, &QTimer::timeout, this, &frmPlay::watchPacing);
     connect(m_timer3, &QTimer::timeout, this, &frmPlay::extractionPass);
     connect(m_player, &MediaPlayer::playStateChange, this, &frmPlay::onPlayStateChange);
+    connect(m_missingPage, &book::MissingPage::retry, this, &frmPlay::fetchMissingPage);
     m_timer3->start();
 
     // Loading: the front cover, narration from the start, both source buffers empty (as
@@ -399,6 +402,47 @@ void frmPlay::downloadRes(const QString &res)
     m_download->hide();
 }
 
+void frmPlay::noteMissingPage()
+{
+    const bool content = m_currentPage > 0 && m_currentPage < pageCount() - 1;
+    if (!content || QFileInfo::exists(m_currentFile)) {
+        m_missingPage->clear();
+        return;
+    }
+    const QPoint paper = m_picture2->pos() + QPoint(book::kPageLeft, m_y0);
+    m_missingPage->show(m_currentPage, QRect(paper, QSize(book::kPageWidth, book::kPageHeight)));
+}
+
+void frmPlay::fetchMissingPage(int k)
+{
+    if (m_unloaded || k != m_currentPage || !m_missingPage->isWaitingFor(k))
+        return;
+    const QPointer<frmPlay> self(this);
+    const QString archive = readPage(k).resName + QStringLiteral(".tovi");
+    downloadRes(archive);
+    if (self)
+        m_extractor.unRAR(archive);
+    // Fetching ran events: a turn or the close meanwhile has the say.
+    if (!self || m_unloaded || k != m_currentPage || !m_missingPage->isWaitingFor(k))
+        return;
+    const PageItem page = readPage(k);
+    if (!QFileInfo::exists(m_currentFile)) {
+        m_missingPage->tryFailed();
+        return;
+    }
+    m_shownFile = decodedPicture();
+    QFile::remove(m_shownFile);
+    content::cryptFile(m_shownFile, m_currentFile, false);
+    if (!self || m_unloaded || k != m_currentPage || !m_missingPage->isWaitingFor(k))
+        return;
+    m_missingPage->clear();
+    loadPicture(m_pic1);
+    m_pic2 = m_pic1;
+    playSample(page.templateNumber, page.resName, m_pic1);
+    refreshSpread(m_pic1);
+    showTemplateAfterTurn();
+}
+
 void frmPlay::minimise()
 {
     hide();
@@ -445,6 +489,7 @@ void frmPlay::unload()
     m_timer1->stop();
     m_timer2->stop();
     m_timer3->stop();
+    m_missingPage->clear();
     m_player->close();
     if (programValues().minimizedChild == this)
         programValues().minimizedChild = nullptr;

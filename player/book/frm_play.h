@@ -29,6 +29,7 @@ class mm_checkbox;
 
 namespace book {
 class BookArea;
+class MissingPage;
 class PageTable;
 } // namespace book
 
@@ -121,6 +122,8 @@ public:
     QLineEdit *txtCallKeyUp() const { return m_txtCallKeyUp; }
     QSlider *volumeControl() const { return m_volume; }
     bkDLControl *bkDLControl1() const { return m_download; }
+    // The note on a page that could not be fetched, and its fetching again.
+    book::MissingPage *missingPage() const { return m_missingPage; }
     MediaPlayer *WindowsMediaPlayer1() const { return m_player; }
     QTimer *Timer1() const { return m_timer1; }
     QTimer *Timer2() const { return m_timer2; }
@@ -165,6 +168,10 @@ private:
     void showTemplateAfterTurn();
     // Shows the spread the book was left at, without a turn, when its picture is unpacked.
     void resumeWhenUnpacked();
+    // After a turn: notes a content page whose picture could not be fetched.
+    void noteMissingPage();
+    // Fetches the noted page k again and shows it when it came.
+    void fetchMissingPage(int k);
 
     // Narration and auto-play.
     void switchClicked();
@@ -199,6 +206,7 @@ private:
     QTimer *m_timer2;
     QTimer *m_timer3;
     QLineEdit *m_txtCallKeyUp;
+    book::MissingPage *m_missingPage;
 
     // The two source pictures of every frame.
     book::PictureLoader m_pictures;

@@ -5,6 +5,7 @@
 #include "platform/store.h"
 #include "platform/wait.h"
 #include "player/book/book_area.h"
+#include "player/book/missing_page.h"
 #include "player/book/page_table.h"
 #include "player/book/page_template.h"
 #include "player/book/page_turn.h"
@@ -81,6 +82,7 @@ void frmPlay::loadPicture(QImage &buffer)
 
 void frmPlay::R2L()
 {
+    m_missingPage->clear();
     initParma();
     const int count = pageCount();
     if (m_currentPage == count - 1) {
@@ -117,10 +119,12 @@ void frmPlay::R2L()
     m_pic1 = m_pic2;
     refreshSpread(m_pic2);
     showTemplateAfterTurn();
+    noteMissingPage();
 }
 
 void frmPlay::L2R()
 {
+    m_missingPage->clear();
     initParma();
     if (m_currentPage == 0)
         return;
@@ -157,6 +161,7 @@ void frmPlay::L2R()
     refreshSpread(m_pic1);
     m_page1->setText(QString::number(m_currentPage));
     showTemplateAfterTurn();
+    noteMissingPage();
 }
 
 void frmPlay::showTemplateAfterTurn()
