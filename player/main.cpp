@@ -1,4 +1,5 @@
-// toviread-player: logs the user in and shows the catalog; started by the launcher with
+// toviread-player: logs the user in and shows the catalog, or the offline shelf of the books
+// already downloaded; started by the launcher with
 // "toviread_client::" + the launcher's folder.
 #include "art/artwork.h"
 #include "flash/flash_scheme.h"
@@ -9,6 +10,8 @@
 #include "player/session/frm_client.h"
 #include "player/session/frm_start.h"
 #include "player/session/program_values.h"
+#include "player/shelf/frm_shelf.h"
+#include "player/shelf/shelf_entry.h"
 
 #include <QApplication>
 #include <QFont>
@@ -48,15 +51,21 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<tv::frmMain> catalog;
+    std::unique_ptr<tv::shelf::frmShelf> shelf;
     QPointer<tv::frmClient> login = new tv::frmClient;
     login->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(login, &tv::frmClient::loginAccepted,
                      [&catalog](const QString &id, const QString &pw) {
                          tv::enterCatalog(catalog, id, pw);
                      });
+    QObject::connect(login, &tv::frmClient::offlineShelfRequested, [&shelf, &login] {
+        if (login)
+            tv::shelf::enterShelf(shelf, *login);
+    });
     login->load();
     login->show();
     const int code = app.exec();
     delete login.data();
+    shelf.reset();
     return code;
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 
 namespace tv {
@@ -37,6 +38,7 @@ frmClient::frmClient(QWidget *parent)
       m_txtPass(new QLineEdit(m_picture3)),
       m_image2(new controls::ImageControl(m_picture3)),
       m_image3(new controls::ImageControl(m_picture3)),
+      m_btnOfflineShelf(new QPushButton(QStringLiteral("离线书架"), m_picture3)),
       m_player(new MediaPlayer(this))
 {
     setWindowTitle(QStringLiteral("toviread"));
@@ -66,12 +68,18 @@ frmClient::frmClient(QWidget *parent)
     m_txtPass->setEchoMode(QLineEdit::Password);
     m_txtPass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     setTabOrder(m_txtUserID, m_txtPass);
+    setTabOrder(m_txtPass, m_btnOfflineShelf);
     m_image2->setGeometry(twipsRect(3060, 1560, 1065, 390));
     m_image2->setArtwork("login_button");
     m_image3->setGeometry(twipsRect(3060, 1560, 1065, 390));
     m_image3->setArtwork("login_button_hot");
     m_image3->setCursor(Qt::PointingHandCursor);
     m_image3->hide();
+    m_btnOfflineShelf->setGeometry(twipsRect(1110, 1590, 1500, 330));
+    m_btnOfflineShelf->setCursor(Qt::PointingHandCursor);
+    m_btnOfflineShelf->setStyleSheet(
+        QStringLiteral("QPushButton { background: #fff8e7; color: #d2691e; border: 1px solid "
+                       "#d2691e; border-radius: 4px; }"));
 
     for (QWidget *tracked : {static_cast<QWidget *>(m_picNotice), m_image1,
                              static_cast<QWidget *>(m_picture3)}) {
@@ -84,6 +92,7 @@ frmClient::frmClient(QWidget *parent)
     connect(m_txtUserID, &QLineEdit::returnPressed, m_txtPass,
             [this] { m_txtPass->setFocus(Qt::TabFocusReason); });
     connect(m_txtPass, &QLineEdit::returnPressed, this, &frmClient::login);
+    connect(m_btnOfflineShelf, &QPushButton::clicked, this, &frmClient::offlineShelfRequested);
     connect(m_imgMinMove, &controls::ImageControl::clicked, this, &QWidget::hide);
     connect(m_imgCloseMove, &controls::ImageControl::clicked, this, &frmClient::closeWindow);
 
@@ -139,6 +148,8 @@ void frmClient::login()
     // No answer at all (refused, timed out, no such host) says nothing about the password.
     if (failure == HttpFailure::Network) {
         message(QStringLiteral("无法连接服务器"));
+        // What is already downloaded can still be read.
+        emit offlineShelfRequested();
         return;
     }
     const double number = number::lenientValue(answer);
@@ -186,6 +197,11 @@ void frmClient::resizeEvent(QResizeEvent *event)
 void frmClient::mouseMoveEvent(QMouseEvent *event)
 {
     m_image3->hide();
+    m_btnOfflineShelf->setGeometry(twipsRect(1110, 1590, 1500, 330));
+    m_btnOfflineShelf->setCursor(Qt::PointingHandCursor);
+    m_btnOfflineShelf->setStyleSheet(
+        QStringLiteral("QPushButton { background: #fff8e7; color: #d2691e; border: 1px solid "
+                       "#d2691e; border-radius: 4px; }"));
     QWidget::mouseMoveEvent(event);
 }
 
@@ -196,6 +212,11 @@ bool frmClient::eventFilter(QObject *watched, QEvent *event)
             dragWindow(this);
         else
             m_image3->hide();
+    m_btnOfflineShelf->setGeometry(twipsRect(1110, 1590, 1500, 330));
+    m_btnOfflineShelf->setCursor(Qt::PointingHandCursor);
+    m_btnOfflineShelf->setStyleSheet(
+        QStringLiteral("QPushButton { background: #fff8e7; color: #d2691e; border: 1px solid "
+                       "#d2691e; border-radius: 4px; }"));
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_picNotice &&
                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         showNotice();

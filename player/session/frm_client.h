@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tv {
 
@@ -32,11 +33,15 @@ public:
     controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
     controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
     QLabel *picNotice() const { return m_picNotice; }
+    QPushButton *btnOfflineShelf() const { return m_btnOfflineShelf; }
 
 signals:
     // The login succeeded: the tray icon is gone and the window is unloading. The program
     // loads the catalog window, registers there and shows it.
     void loginAccepted(const QString &userId, const QString &password);
+    // The user asked for the books already downloaded (the button "离线书架"), or the client
+    // server could not be reached: the program shows the offline shelf.
+    void offlineShelfRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -59,6 +64,7 @@ private:
     QLineEdit *m_txtPass;
     controls::ImageControl *m_image2;
     controls::ImageControl *m_image3;
+    QPushButton *m_btnOfflineShelf;
     MediaPlayer *m_player;
 };
 

@@ -224,14 +224,26 @@ void frmShelf::resizeEvent(QResizeEvent *event)
 void frmShelf::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    // A book window hidden by its own minimise button comes back with the shelf.
-    if (event->type() != QEvent::WindowStateChange || (windowState() & Qt::WindowMinimized))
-        return;
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        showMinimizedBook();
+}
+
+void frmShelf::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showMinimizedBook();
+}
+
+void frmShelf::showMinimizedBook()
+{
+    // A book window hidden by its own minimise button comes back with the shelf (the tray icon
+    // or a restore).
     QWidget *child = programValues().minimizedChild;
-    if (child && !child->isVisible()) {
-        child->setWindowState(Qt::WindowMaximized);
-        showModal(child);
-    }
+    if (!child || child->isVisible())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    child->setWindowState(Qt::WindowMaximized);
+    showModal(child);
 }
 
 void frmShelf::closeEvent(QCloseEvent *event)

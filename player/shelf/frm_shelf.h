@@ -55,12 +55,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void layOutTiles();
     void focusTile(int position);
     int columns() const;
+    void showMinimizedBook();
 
     QLabel *m_heading;
     controls::ImageControl *m_imgCloseMove;
