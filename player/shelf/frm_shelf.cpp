@@ -16,15 +16,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace tv::shelf {
 
 namespace {
 
-constexpr auto kStyle = "background: #fff8e7; color: #d2691e;";
+// The catalog pages' colours: cream paper, chocolate text. The shelf paints them itself and
+// gives them to its own labels only: a palette or style sheet of the window would pass on to
+// the book window it opens.
+constexpr QRgb kPaper = 0xfffff8e7;
+constexpr QRgb kInk = 0xffd2691e;
 constexpr int kHeadingHeight = 70;
 constexpr int kGap = 30;
 constexpr int kButtonHeight = 30;
@@ -50,7 +56,10 @@ frmShelf::frmShelf(QWidget *parent)
       m_emptyNote(new QLabel(QStringLiteral("还没有下载好的书"), m_grid))
 {
     setWindowTitle(QStringLiteral("toviread"));
-    setStyleSheet(QLatin1String(kStyle));
+    QPalette ink = m_heading->palette();
+    ink.setColor(QPalette::WindowText, QColor::fromRgb(kInk));
+    m_heading->setPalette(ink);
+    m_emptyNote->setPalette(ink);
     QFont font = m_heading->font();
     font.setPointSize(20);
     font.setBold(true);
@@ -64,6 +73,8 @@ frmShelf::frmShelf(QWidget *parent)
     m_scroll->setWidget(m_grid);
     m_scroll->setWidgetResizable(false);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_grid->setAutoFillBackground(false);
     m_emptyNote->setFont(font);
     m_emptyNote->hide();
     setGeometry(screenLayout(primaryScreenSize(), 650).window);
@@ -84,8 +95,11 @@ void frmShelf::refill()
         // The covers are enciphered in the store; the decoded copies live in the scratch folder,
         // which a closed book window empties, so they are decoded at every fill.
         decodeCovers(store, book.index);
-        auto *tile = new ShelfTile(QPixmap(decodedCover(store, book.index, 'm')), book.title,
-                                   sizeText(book.bytes), m_grid);
+        // The front cover picture is a spread whose right page is the cover itself.
+        const QPixmap spread(decodedCover(store, book.index, 'm'));
+        const QPixmap cover =
+            spread.copy(spread.width() / 2, 0, spread.width() - spread.width() / 2, spread.height());
+        auto *tile = new ShelfTile(cover, book.title, sizeText(book.bytes), m_grid);
         tile->installEventFilter(this);
         const int position = int(m_tiles.size());
         connect(tile, &QAbstractButton::clicked, this, [this, position] { openBook(position); });
@@ -102,9 +116,15 @@ void frmShelf::refill()
     focusTile(0);
 }
 
+int frmShelf::gridWidth() const
+{
+    // The viewport's own width follows the window's only once it is laid out.
+    return width() - m_scroll->verticalScrollBar()->sizeHint().width();
+}
+
 int frmShelf::columns() const
 {
-    return qMax(1, (m_scroll->viewport()->width() - kGap) / (ShelfTile::kSize.width() + kGap));
+    return qMax(1, (gridWidth() - kGap) / (ShelfTile::kSize.width() + kGap));
 }
 
 void frmShelf::layOutTiles()
@@ -116,7 +136,7 @@ void frmShelf::layOutTiles()
     const int cols = columns();
     const int cellWidth = ShelfTile::kSize.width() + kGap;
     const int cellHeight = ShelfTile::kSize.height() + kButtonHeight + kGap;
-    const int left = qMax(kGap, (m_scroll->viewport()->width() - cols * cellWidth + kGap) / 2);
+    const int left = qMax(kGap, (gridWidth() - cols * cellWidth + kGap) / 2);
     for (int i = 0; i < m_tiles.size(); ++i) {
         const QPoint cell(left + (i % cols) * cellWidth, kGap + (i / cols) * cellHeight);
         m_tiles.at(i)->move(cell);
@@ -124,7 +144,7 @@ void frmShelf::layOutTiles()
                                            ShelfTile::kSize.width() - 100, kButtonHeight - 6);
     }
     const int rows = (int(m_tiles.size()) + cols - 1) / cols;
-    m_grid->resize(m_scroll->viewport()->width(), qMax(rows * cellHeight + kGap, 200));
+    m_grid->resize(gridWidth(), qMax(rows * cellHeight + kGap, 200));
     m_emptyNote->setGeometry(0, 0, m_grid->width(), 200);
     m_emptyNote->setAlignment(Qt::AlignCenter);
 }
@@ -213,6 +233,11 @@ bool frmShelf::eventFilter(QObject *watched, QEvent *event)
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+void frmShelf::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgb(kPaper));
 }
 
 void frmShelf::resizeEvent(QResizeEvent *event)

@@ -53,6 +53,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -61,6 +62,7 @@ protected:
 private:
     void layOutTiles();
     void focusTile(int position);
+    int gridWidth() const;
     int columns() const;
     void showMinimizedBook();
 

@@ -156,6 +156,7 @@ TEST_F(ShelfWindow, ShowsEachWholeBookWithCoverTitleAndSizeAndTheFirstHasTheFocu
     EXPECT_EQ(m_shelf.books().at(1).index, 7);
     for (const shelf::ShelfTile *tile : m_shelf.tiles()) {
         EXPECT_TRUE(tile->hasCover());
+        EXPECT_EQ(tile->visibleRegion().boundingRect(), tile->rect()) << "shown whole";
         EXPECT_TRUE(tile->sizeLabel().endsWith("KB")) << qPrintable(tile->sizeLabel());
     }
     EXPECT_EQ(m_shelf.tiles().at(0)->title(), QStringLiteral("第 3 本"));
@@ -217,6 +218,8 @@ TEST_F(ShelfWindow, AClickOpensTheBookWhereTheLastUserLeftIt)
         BookWindowWatcher watcher([&](frmPlay &book) {
             EXPECT_TRUE(waitUntil([&] { return !book.resumePending(); }));
             shownPage = book.currentPage();
+            EXPECT_NE(book.palette().color(QPalette::Window), QColor(0xfff8e7))
+                << "the shelf's colours stay the shelf's";
         });
         QTest::mouseClick(m_shelf.tiles().at(0), Qt::LeftButton);
         EXPECT_EQ(watcher.shown(), 1);
