@@ -2,6 +2,7 @@
 // fetches, the page table the book window reads, and the download job of the first pages.
 #include "player/catalog/frm_main.h"
 
+#include "browser/browser.h"
 #include "controls/download/bkdlcontrol.h"
 #include "controls/download/fetch_when_missing.h"
 #include "platform/media.h"
@@ -18,6 +19,8 @@
 #include "player/session/post_request.h"
 #include "player/session/program_values.h"
 #include "player/shelf/shelf_files.h"
+
+#include <QWebEnginePage>
 
 #include <optional>
 
@@ -45,6 +48,7 @@ void frmMain::Operate(const QString &index, const QString &mp3)
     if (!bookIndex)
         return;
     m_bookIndex = *bookIndex;
+    keepTitle(m_bookIndex);
     const QString scratch = Store::current().scratch() + '/';
     m_frontCover = scratch + QString::number(m_bookIndex) + "m.gif";
     m_backCover = scratch + QString::number(m_bookIndex) + "d.gif";
@@ -56,6 +60,30 @@ void frmMain::Operate(const QString &index, const QString &mp3)
         + QString::number(m_bookIndex);
     if (downloadRes(url, 1))
         showBookWindow(*this, m_extractor, m_pageTable, m_progress);
+}
+
+void frmMain::keepTitle(qint16 bookIndex)
+{
+    // The page's link that opens this book: its text, else its picture's alternative text.
+    const QString script = QStringLiteral(
+        "(function () {"
+        "  var pattern = /Operate\\(\\s*'?%1'?\\s*,/;"
+        "  var links = document.querySelectorAll('[onclick]');"
+        "  for (var i = 0; i < links.length; ++i) {"
+        "    if (!pattern.test(links[i].getAttribute('onclick'))) continue;"
+        "    var text = (links[i].textContent || '').trim();"
+        "    var picture = links[i].querySelector('img[alt]');"
+        "    if (!text && picture) text = picture.alt.trim();"
+        "    return text.slice(0, %2);"
+        "  }"
+        "  return '';"
+        "})()")
+                               .arg(bookIndex)
+                               .arg(shelf::kMaxTitleChars);
+    const QString root = Store::current().root();
+    m_webBrowser1->page()->runJavaScript(script, [root, bookIndex](const QVariant &title) {
+        (void)shelf::keepTitle(root, bookIndex, title.toString());
+    });
 }
 
 void frmMain::downloadPic(const QString &picname)

@@ -85,6 +85,9 @@ private:
     void onTitleChanged(const QString &title);
     void run(const PageCommand &command);
     void showMinimizedChild();
+    // Keeps the title the catalog page gives book bookIndex for the offline shelf, when it
+    // gives one (asked of the page; kept when the answer comes).
+    void keepTitle(qint16 bookIndex);
 
     WebBrowser *m_webBrowser1;
     QWidget *m_picture1;

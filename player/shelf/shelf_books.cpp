@@ -34,7 +34,10 @@ QList<ShelfBook> shelfBooks(const Store &store)
         const Result<QList<ShelfPage>> pages = shelfPages(*list);
         if (!pages)
             continue;
-        ShelfBook shelfBook{index, QStringLiteral("第 %1 本").arg(index), *list, *pages, 0};
+        QString title = keptTitle(store.root(), index);
+        if (title.isEmpty())
+            title = QStringLiteral("第 %1 本").arg(index);
+        ShelfBook shelfBook{index, title, *list, *pages, 0};
         bool whole = true;
         for (const ShelfPage &page : *pages) {
             const QString archive = store.res() + '/' + page.archive;
@@ -105,7 +108,7 @@ void deleteBook(const Store &store, const ShelfBook &book)
         QFile::remove(storedCover(store, book.index, side));
         QFile::remove(decodedCover(store, book.index, side));
     }
-    forgetContentList(store.root(), book.index);
+    forgetBook(store.root(), book.index);
 }
 
 QString sizeText(qint64 bytes)

@@ -18,7 +18,7 @@ namespace tv::shelf {
 struct ShelfBook
 {
     int index = 0;
-    QString title;       // "第 N 本"
+    QString title;       // as the catalog named it, else "第 N 本"
     QString contentList; // as kept
     QList<ShelfPage> pages;
     qint64 bytes = 0; // its archives and enciphered covers on disk
@@ -39,7 +39,7 @@ void decodeCovers(const Store &store, int index);
 book::PageTable pageTableOf(const Store &store, const ShelfBook &book);
 
 // Removes book from the store: its archives (those no other kept book names), their unpacked
-// folders, its covers and decoded copies, and its kept list. Other books and the programs stay.
+// folders, its covers and decoded copies, and its kept list and title. Other books and the programs stay.
 void deleteBook(const Store &store, const ShelfBook &book);
 
 // "1.5 MB" and the like, for people.

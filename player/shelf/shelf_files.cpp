@@ -12,6 +12,7 @@ namespace tv::shelf {
 namespace {
 
 constexpr auto kListHeader = "toviread shelf list 1\n";
+constexpr auto kTitleHeader = "toviread shelf title 1\n";
 constexpr auto kUserHeader = "toviread last user 1\n";
 constexpr auto kEnd = "\nend\n";
 
@@ -108,10 +109,39 @@ Result<QString> keptContentList(const QString &storeRoot, int bookIndex)
     return list;
 }
 
-void forgetContentList(const QString &storeRoot, int bookIndex)
+QString titleFile(const QString &storeRoot, int bookIndex)
 {
-    if (isBookIndex(bookIndex))
-        QFile::remove(listFile(storeRoot, bookIndex));
+    return shelfFolder(storeRoot) + '/' + QString::number(bookIndex) + QStringLiteral(".title");
+}
+
+Result<void> keepTitle(const QString &storeRoot, int bookIndex, const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (!isBookIndex(bookIndex))
+        return failure("book index out of bounds");
+    if (trimmed.isEmpty() || trimmed.size() > kMaxTitleChars || trimmed.contains('\n')
+        || trimmed.contains('\r') || trimmed.contains(QChar(0)))
+        return failure("title out of bounds");
+    return writeRecord(storeRoot, titleFile(storeRoot, bookIndex), kTitleHeader, trimmed);
+}
+
+QString keptTitle(const QString &storeRoot, int bookIndex)
+{
+    if (!isBookIndex(bookIndex))
+        return {};
+    const Result<QString> title =
+        readRecord(titleFile(storeRoot, bookIndex), kTitleHeader, kMaxTitleBytes);
+    if (!title || title->isEmpty() || title->size() > kMaxTitleChars)
+        return {};
+    return *title;
+}
+
+void forgetBook(const QString &storeRoot, int bookIndex)
+{
+    if (!isBookIndex(bookIndex))
+        return;
+    QFile::remove(listFile(storeRoot, bookIndex));
+    QFile::remove(titleFile(storeRoot, bookIndex));
 }
 
 Result<void> recordLastUser(const QString &storeRoot, const QString &userId)

@@ -1,6 +1,7 @@
 // The files the offline shelf keeps while online: the content list of each opened book and the
 // user who last logged in, read back from real files whatever they hold; and the catalog's
 // opening and login that write them.
+#include "browser/browser.h"
 #include "platform/store.h"
 #include "player/catalog/catalog_entry.h"
 #include "player/catalog/frm_main.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QWebEngineView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -94,8 +97,20 @@ TEST(ShelfFiles, KeepingAListReplacesItInAPrivateFolderAndRefusesWhatCannotBeRea
         EXPECT_FALSE(shelf::keepContentList(root.path(), index, list)) << index << qPrintable(list);
     }
     EXPECT_FALSE(QFileInfo::exists(shelf::listFile(root.path(), 3)));
-    shelf::forgetContentList(root.path(), 12);
+    ASSERT_TRUE(shelf::keepTitle(root.path(), 12, QStringLiteral(" 小兔子找朋友 ")));
+    EXPECT_EQ(shelf::keptTitle(root.path(), 12), QStringLiteral("小兔子找朋友"));
+    for (const QString &refused : {QString(), QString("  "), QString("a\nb"), QString(61, 'x')})
+        EXPECT_FALSE(shelf::keepTitle(root.path(), 12, refused)) << qPrintable(refused);
+    EXPECT_EQ(shelf::keptTitle(root.path(), 12), QStringLiteral("小兔子找朋友"));
+    for (const QByteArray &damaged :
+         {randomBytes(100, 3), QByteArray("toviread shelf title 1\n") + QByteArray(600, 'x') + "\nend\n",
+          QByteArray("toviread shelf title 1\n\nend\n")}) {
+        ASSERT_TRUE(writeFile(shelf::titleFile(root.path(), 13), damaged));
+        EXPECT_EQ(shelf::keptTitle(root.path(), 13), QString());
+    }
+    shelf::forgetBook(root.path(), 12);
     EXPECT_FALSE(shelf::keptContentList(root.path(), 12));
+    EXPECT_EQ(shelf::keptTitle(root.path(), 12), QString());
 }
 
 TEST(ShelfFiles, TheLastUserIsReadBackOnlyWhenWhole)
@@ -151,9 +166,19 @@ TEST(ShelfFiles, OpeningABookKeepsItsListAndALoginItsUser)
     {
         BookWindowCloser closer;
         frmMain catalog;
+        // A catalog page naming book 12 by its link's text, book 13 by its picture's only.
+        QSignalSpy loaded(catalog.WebBrowser1(), &QWebEngineView::loadFinished);
+        catalog.WebBrowser1()->setHtml(QStringLiteral(
+            "<a href='#' onclick=\"vb(&quot;vb:Operate('1','a.mp3')&quot;)\">第一</a>"
+            "<a href='#' onclick=\"vb(&quot;vb:Operate('12','a.mp3')&quot;)\"><span> 小兔子 </span></a>"
+            "<a href='#' onclick=\"vb(&quot;vb:Operate('13','a.mp3')&quot;)\"><img alt='小熊'></a>"));
+        ASSERT_TRUE(loaded.wait(10000));
         catalog.Operate("12", "hello.mp3");
         catalog.Operate("13", "hello.mp3");
+        EXPECT_TRUE(waitUntil([&] { return !shelf::keptTitle(store.root(), 13).isEmpty(); }));
     }
+    EXPECT_EQ(shelf::keptTitle(store.root(), 12), QStringLiteral("小兔子"));
+    EXPECT_EQ(shelf::keptTitle(store.root(), 13), QStringLiteral("小熊"));
     EXPECT_EQ(*shelf::keptContentList(store.root(), 12), kList);
     EXPECT_FALSE(QFileInfo::exists(shelf::listFile(store.root(), 13)))
         << "a list the opening refuses is not kept";

@@ -123,6 +123,7 @@ protected:
         ASSERT_TRUE(installExtractor());
         storeBook(3, {{"a01", 1}, {"a02", 2}, {"a03", 1}}, 0xffc03030);
         storeBook(7, {{"b01", 1}}, 0xff3030c0);
+        ASSERT_TRUE(shelf::keepTitle(m_store.root(), 7, QStringLiteral("小熊")));
         // Book 5 lacks an archive; book 9's kept list is damaged: neither is on the shelf.
         storeBook(5, {{"c01", 1}, {"c02", 1}}, 0xff30c030);
         QFile::remove(m_store.res() + "/c02.tovi");
@@ -160,7 +161,7 @@ TEST_F(ShelfWindow, ShowsEachWholeBookWithCoverTitleAndSizeAndTheFirstHasTheFocu
         EXPECT_TRUE(tile->sizeLabel().endsWith("KB")) << qPrintable(tile->sizeLabel());
     }
     EXPECT_EQ(m_shelf.tiles().at(0)->title(), QStringLiteral("第 3 本"));
-    EXPECT_EQ(m_shelf.tiles().at(1)->title(), QStringLiteral("第 7 本"));
+    EXPECT_EQ(m_shelf.tiles().at(1)->title(), QStringLiteral("小熊")) << "the catalog's title";
     EXPECT_FALSE(m_shelf.emptyNote()->isVisible());
     EXPECT_EQ(m_shelf.geometry(), screenLayout(primaryScreenSize(), 650).window);
     EXPECT_EQ(focused(), 0);
@@ -252,6 +253,7 @@ TEST_F(ShelfWindow, DeletingABookAsksFirstThenRemovesItsFilesOnly)
         EXPECT_FALSE(QFileInfo::exists(gone)) << qPrintable(gone);
     for (const QString &kept : {m_store.res() + "/b01.tovi", m_store.pic() + "/7m.gif",
                                 m_store.res() + "/c01.tovi", shelf::listFile(m_store.root(), 7),
+                                shelf::titleFile(m_store.root(), 7),
                                 passDll})
         EXPECT_TRUE(QFileInfo::exists(kept)) << qPrintable(kept);
     {
