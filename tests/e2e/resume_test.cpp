@@ -11,23 +11,43 @@
 namespace tv::test::e2e {
 namespace {
 
-using Resume = ProductTest;
+class Resume : public ProductTest
+{
+protected:
+    // Starts the product, logs the demo user in, opens the first book and turns it to spread
+    // last; shown receives the screen there.
+    void readFirstBookTo(int last, QImage &shown)
+    {
+        ASSERT_NO_FATAL_FAILURE(prepareProduct());
+        startLauncher();
+        ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+        ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
+        ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
+        shown = settledScreen();
+        screenshot("front-cover");
+        for (int spread = 1; spread <= last; ++spread) {
+            shown = turnPage("Right", shown, QStringLiteral("spread-%1").arg(spread));
+            ASSERT_FALSE(shown.isNull()) << "the right arrow did not turn to spread " << spread;
+        }
+    }
+};
+
+// Whether the screen comes to show the spread and page number that spread shows, within 15 s.
+bool comesToShow(const QImage &spread)
+{
+    return waitUntil(
+        [&] {
+            const QImage screen = grabScreen();
+            return differingShare(spread, screen, kSpread) < 0.02
+                && differingShare(spread, screen, kPageNumber) < 0.01;
+        },
+        15000);
+}
 
 TEST_F(Resume, ABookReadToItsThirdSpreadReopensThere)
 {
-    ASSERT_NO_FATAL_FAILURE(prepareProduct());
-    startLauncher();
-    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-
-    ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
-    ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
-    QImage shown = settledScreen();
-    screenshot("front-cover");
-    for (int spread = 1; spread <= 3; ++spread) {
-        shown = turnPage("Right", shown, QStringLiteral("spread-%1").arg(spread));
-        ASSERT_FALSE(shown.isNull()) << "the right arrow did not turn to spread " << spread;
-    }
-    const QImage third = shown;
+    QImage third;
+    ASSERT_NO_FATAL_FAILURE(readFirstBookTo(3, third));
 
     ASSERT_TRUE(click(kBookClose));
     ASSERT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
@@ -38,30 +58,14 @@ TEST_F(Resume, ABookReadToItsThirdSpreadReopensThere)
 
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
     ASSERT_TRUE(waitForBookWindow()) << "the book window did not show again";
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QImage screen = grabScreen();
-            return differingShare(third, screen, kSpread) < 0.02
-                && differingShare(third, screen, kPageNumber) < 0.01;
-        },
-        15000))
-        << "the book did not reopen at its third spread";
+    EXPECT_TRUE(comesToShow(third)) << "the book did not reopen at its third spread";
     screenshot("reopened");
 }
 
 TEST_F(Resume, APlayerKilledOnTheSecondSpreadOpensTheBookThereWhenStartedAgain)
 {
-    ASSERT_NO_FATAL_FAILURE(prepareProduct());
-    startLauncher();
-    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-    ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
-    ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
-    QImage shown = settledScreen();
-    for (int spread = 1; spread <= 2; ++spread) {
-        shown = turnPage("Right", shown, QStringLiteral("spread-%1").arg(spread));
-        ASSERT_FALSE(shown.isNull()) << "the right arrow did not turn to spread " << spread;
-    }
-    const QImage second = shown;
+    QImage second;
+    ASSERT_NO_FATAL_FAILURE(readFirstBookTo(2, second));
 
     // The player dies at once; the launcher ends the session, and a new start logs in again.
     const qint64 player = playerPid();
@@ -75,14 +79,7 @@ TEST_F(Resume, APlayerKilledOnTheSecondSpreadOpensTheBookThereWhenStartedAgain)
 
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
     ASSERT_TRUE(waitForBookWindow()) << "the book window did not show after the new start";
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QImage screen = grabScreen();
-            return differingShare(second, screen, kSpread) < 0.02
-                && differingShare(second, screen, kPageNumber) < 0.01;
-        },
-        15000))
-        << "the book did not open at its second spread";
+    EXPECT_TRUE(comesToShow(second)) << "the book did not open at its second spread";
     screenshot("started-again");
 }
 

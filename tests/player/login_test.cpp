@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <httplib.h>
@@ -111,11 +110,7 @@ TEST(Login, AnswersOfTheClientServer)
 TEST(Login, AServerThatCannotBeReachedSaysSoNotAWrongPassword)
 {
     PlayerEnvironment env(false);
-    // A loopback port that was just free: it refuses connections once its listener is closed.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-    probe.close();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(tv::test::closedPort());
     qputenv("TOVIREAD_CLIENT_SERVER", refused.toUtf8());
     tv::Settings::setLauncherDir({});
 

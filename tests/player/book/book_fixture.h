@@ -37,6 +37,13 @@ struct TestPage
     Where where = Unpacked;
 };
 
+// The window tests' usual book: three content pages, each in a colour of its own.
+inline const QList<TestPage> kThreePageBook{
+    {"p01", 1, 0xffc03030},
+    {"p02", 6, 0xffc0c030},
+    {"p03", 5, 0xff30c0c0},
+};
+
 // A book in a temporary drive root, opened the way the catalog leaves it: both covers decoded in
 // the scratch folder, the page table built, the content list as the current one; then the
 // book window over a catalog window at a given width. The download server

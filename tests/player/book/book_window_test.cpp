@@ -32,11 +32,7 @@
 namespace tv::test {
 namespace {
 
-const QList<TestPage> kBook{
-    {"p01", 1, 0xffc03030},
-    {"p02", 6, 0xffc0c030},
-    {"p03", 5, 0xff30c0c0},
-};
+const QList<TestPage> &kBook = kThreePageBook;
 
 // The colour the book area shows at a point of the page spread.
 QRgb spreadPixel(frmPlay &w, int x, int y)

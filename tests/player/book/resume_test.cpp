@@ -22,13 +22,17 @@
 namespace tv::test {
 namespace {
 
-const QList<TestPage> kBook{
-    {"p01", 1, 0xffc03030},
-    {"p02", 6, 0xffc0c030},
-    {"p03", 5, 0xff30c0c0},
-};
+const QList<TestPage> &kBook = kThreePageBook;
 constexpr int kBookIndex = 12;
 constexpr int kPageCount = 5; // both covers and three spreads
+
+// The book with its second page (spread 2, where it was left) neither unpacked nor archived.
+QList<TestPage> withoutSecondArchive()
+{
+    QList<TestPage> pages = kBook;
+    pages[1].where = TestPage::Missing;
+    return pages;
+}
 
 QRgb spreadPixel(frmPlay &w, int x, int y)
 {
@@ -116,9 +120,7 @@ TEST(BookWindowResume, AutoPlayThatWasOnGoesOnAtTheSavedSpread)
 TEST(BookWindowResume, FrontCoverShowsUntilTheSavedSpreadIsUnpacked)
 {
     ASSERT_TRUE(installExtractor());
-    QList<TestPage> pages = kBook;
-    pages[1].where = TestPage::Missing;
-    BookFixture book(pages);
+    BookFixture book(withoutSecondArchive());
     keepPlace(2, false);
     frmPlay &w = book.open(1280, keeper());
     QCoreApplication::processEvents();
@@ -139,9 +141,7 @@ TEST(BookWindowResume, FrontCoverShowsUntilTheSavedSpreadIsUnpacked)
 TEST(BookWindowResume, TurnBeforeTheSavedSpreadArrivesWins)
 {
     ASSERT_TRUE(installExtractor());
-    QList<TestPage> pages = kBook;
-    pages[1].where = TestPage::Missing;
-    BookFixture book(pages);
+    BookFixture book(withoutSecondArchive());
     keepPlace(2, false);
     frmPlay &w = book.open(1280, keeper());
     w.R2L();

@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,11 +57,7 @@ TEST(ShelfEntry, TheLoginButtonOpensTheShelfAndClosingItShowsTheLoginAgain)
 TEST(ShelfEntry, ALoginThatCannotReachTheServerSaysSoThenAsksForTheShelf)
 {
     PlayerEnvironment env(false);
-    // A loopback port that was just free: it refuses connections once its listener is closed.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(probe.serverPort());
-    probe.close();
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
     qputenv("TOVIREAD_CLIENT_SERVER", refused.toUtf8());
     Settings::setLauncherDir({});
 
