@@ -197,11 +197,6 @@ void frmClient::resizeEvent(QResizeEvent *event)
 void frmClient::mouseMoveEvent(QMouseEvent *event)
 {
     m_image3->hide();
-    m_btnOfflineShelf->setGeometry(twipsRect(1110, 1590, 1500, 330));
-    m_btnOfflineShelf->setCursor(Qt::PointingHandCursor);
-    m_btnOfflineShelf->setStyleSheet(
-        QStringLiteral("QPushButton { background: #fff8e7; color: #d2691e; border: 1px solid "
-                       "#d2691e; border-radius: 4px; }"));
     QWidget::mouseMoveEvent(event);
 }
 
@@ -212,11 +207,6 @@ bool frmClient::eventFilter(QObject *watched, QEvent *event)
             dragWindow(this);
         else
             m_image3->hide();
-    m_btnOfflineShelf->setGeometry(twipsRect(1110, 1590, 1500, 330));
-    m_btnOfflineShelf->setCursor(Qt::PointingHandCursor);
-    m_btnOfflineShelf->setStyleSheet(
-        QStringLiteral("QPushButton { background: #fff8e7; color: #d2691e; border: 1px solid "
-                       "#d2691e; border-radius: 4px; }"));
     } else if (event->type() == QEvent::MouseButtonRelease && watched == m_picNotice &&
                static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         showNotice();

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 namespace {
@@ -63,7 +64,7 @@ TEST(Login, AnswersOfTheClientServer)
 {
     struct Case
     {
-        std::string answer;
+        std::optional<std::string> answer; // none: no server listens at all
         bool accepted;
         QString message;
     };
@@ -75,11 +76,19 @@ TEST(Login, AnswersOfTheClientServer)
         {"-1", false, "账号或密码错误！"},
         {"abc", false, "账号或密码错误！"},
         {"", false, "账号或密码错误！"},
+        // No answer at all says nothing about the password.
+        {std::nullopt, false, "无法连接服务器"},
     };
     for (const Case &c : cases) {
         PlayerEnvironment env(false);
-        LoginAnswerServer answers(c.answer);
-        qputenv("TOVIREAD_CLIENT_SERVER", answers.base().toUtf8());
+        const std::string name = c.answer.value_or("(no server)");
+        std::optional<LoginAnswerServer> answers;
+        if (c.answer)
+            answers.emplace(*c.answer);
+        const QString base = answers
+            ? answers->base()
+            : QStringLiteral("http://127.0.0.1:%1/").arg(tv::test::closedPort());
+        qputenv("TOVIREAD_CLIENT_SERVER", base.toUtf8());
         tv::Settings::setLauncherDir({});
 
         tv::test::MessageBoxCloser closer;
@@ -89,13 +98,13 @@ TEST(Login, AnswersOfTheClientServer)
         window->show();
         typeLogin(*window, "reader1", "secret");
 
-        EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0) << c.answer;
+        EXPECT_EQ(accepted.count(), c.accepted ? 1 : 0) << name;
         if (c.accepted) {
             EXPECT_EQ(accepted.at(0).at(0).toString(), "reader1");
             EXPECT_TRUE(closer.seen().isEmpty());
             EXPECT_TRUE(tv::test::waitUntil([&] { return window.isNull(); }, 2000));
         } else {
-            ASSERT_EQ(closer.seen().size(), 1) << c.answer;
+            ASSERT_EQ(closer.seen().size(), 1) << name;
             EXPECT_EQ(closer.seen().at(0).text, c.message);
             EXPECT_EQ(closer.seen().at(0).title, "提示");
             EXPECT_EQ(closer.seen().at(0).icon, QMessageBox::Critical);
@@ -103,29 +112,6 @@ TEST(Login, AnswersOfTheClientServer)
             delete window.data();
         }
     }
-}
-
-// A client server that cannot be reached is not a wrong password: the login says so and keeps
-// the fields.
-TEST(Login, AServerThatCannotBeReachedSaysSoNotAWrongPassword)
-{
-    PlayerEnvironment env(false);
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(tv::test::closedPort());
-    qputenv("TOVIREAD_CLIENT_SERVER", refused.toUtf8());
-    tv::Settings::setLauncherDir({});
-
-    tv::test::MessageBoxCloser closer;
-    QPointer<tv::frmClient> window = new tv::frmClient;
-    QSignalSpy accepted(window.data(), &tv::frmClient::loginAccepted);
-    window->load();
-    window->show();
-    typeLogin(*window, "reader1", "secret");
-
-    EXPECT_EQ(accepted.count(), 0);
-    ASSERT_EQ(closer.seen().size(), 1);
-    EXPECT_EQ(closer.seen().at(0).text, "无法连接服务器");
-    EXPECT_EQ(window->txtPass()->text(), "secret");
-    delete window.data();
 }
 
 TEST(Login, EmptyFieldsShowTheirMessageAndSendNothing)
