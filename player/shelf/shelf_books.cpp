@@ -3,8 +3,8 @@
 #include "platform/store.h"
 #include "player/book/reading_progress.h"
 #include "player/content/crypt_file.h"
+#include "player/session/delete_folder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -102,7 +102,7 @@ void deleteBook(const Store &store, const ShelfBook &book)
         if (others.contains(page.archive))
             continue;
         QFile::remove(store.res() + '/' + page.archive);
-        QDir(store.temp() + '/' + page.baseName).removeRecursively();
+        deleteFolder(store.temp() + '/' + page.baseName);
     }
     for (const char side : {'m', 'd'}) {
         QFile::remove(storedCover(store, book.index, side));
