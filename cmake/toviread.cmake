@@ -38,11 +38,11 @@ function(toviread_program name)
   toviread_check_includes(${name})
 endfunction()
 
-# toviread_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [SERIAL]): a GoogleTest
-# program with the shared test main (a QApplication) and tv_testsupport, which knows the build
-# and source folders. SERIAL tests run alone (they drive the one shared display from outside).
+# toviread_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [SERIAL]
+#               [DESKTOP WxH [WINDOW_MANAGER wm]]): a GoogleTest program with the shared test
+# main (a QApplication) and tv_testsupport, which knows the build and source folders. SERIAL tests run alone (they drive the one shared display from outside).
 function(toviread_test name)
-  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;DESKTOP;WINDOW_MANAGER" "SOURCES;LIBS;LABELS" ${ARGN})
   toviread_reject_unparsed(${name})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -50,6 +50,15 @@ function(toviread_test name)
   target_link_libraries(${name} PRIVATE tv_testsupport ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   toviread_check_includes(${name})
+  # DESKTOP WIDTHxHEIGHT [WINDOW_MANAGER wm]: the program runs (and lists its tests) on a
+  # virtual desktop of its own of that size, with its own sound server.
+  if(ARG_DESKTOP)
+    if(NOT ARG_WINDOW_MANAGER)
+      set(ARG_WINDOW_MANAGER -)
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "${PROJECT_SOURCE_DIR}/scripts/on_desktop.sh;${ARG_DESKTOP};${ARG_WINDOW_MANAGER}")
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -11,7 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth xdotool pulseaudio pulseaudio-utils fonts-noto-cjk fonts-goudybookletter
-  espeak-ng lame unar curl clang libclang-rt-14-dev nodejs npm nginx
+  espeak-ng lame unar curl clang libclang-rt-14-dev nodejs npm nginx x11-utils
   postgresql-15 libqt6sql6-sqlite libqt6sql6-psql openbox appstream
 )
 
