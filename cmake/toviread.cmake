@@ -40,7 +40,8 @@ endfunction()
 
 # toviread_test(NAME SOURCES ... LIBS ... [LABELS ...] [TIMEOUT S] [SERIAL]
 #               [DESKTOP WxH [WINDOW_MANAGER wm]]): a GoogleTest program with the shared test
-# main (a QApplication) and tv_testsupport, which knows the build and source folders. SERIAL tests run alone (they drive the one shared display from outside).
+# main (a QApplication) and tv_testsupport, which knows the build and source folders. SERIAL
+# tests run alone (they drive the one shared display from outside).
 function(toviread_test name)
   cmake_parse_arguments(ARG "SERIAL" "TIMEOUT;DESKTOP;WINDOW_MANAGER" "SOURCES;LIBS;LABELS" ${ARGN})
   toviread_reject_unparsed(${name})
