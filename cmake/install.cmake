@@ -1,6 +1,7 @@
 # The install layout (cmake --install, and the Debian package scripts/package.sh makes):
 # the programs in bin/, the desktop entry and the program icon where desktops look for them,
-# the nginx server blocks for operators and the example settings under share/toviread/.
+# the AppStream metadata for software centres, the nginx server blocks for operators and the
+# example settings under share/toviread/.
 include(GNUInstallDirs)
 
 install(TARGETS toviread toviread-player toviread-pass toviread-pack toviread-server
@@ -12,6 +13,10 @@ install(FILES art/program_icon.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hi
 install(FILES tools/server/nginx/toviread-download.conf tools/server/nginx/toviread-client.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/toviread/nginx)
 install(FILES packaging/toviread.ini.example DESTINATION ${CMAKE_INSTALL_DATADIR}/toviread)
+install(FILES packaging/example.toviread.reader.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES packaging/screenshots/book-window.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/toviread/screenshots)
 
 # The Debian package: Depends come from the libraries the programs link (dpkg-shlibdeps);
 # what they need at run time without linking it is named here.

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -47,6 +48,23 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/ruffle/ruffle.js"))
         << "the animation window's Flash player is not in the package";
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/toviread.ini.example"));
+    // What software centres show: valid AppStream metadata naming the package's own desktop
+    // entry and version, with the screenshot it describes.
+    const QString metainfo = root + "/usr/share/metainfo/example.toviread.reader.metainfo.xml";
+    ASSERT_TRUE(QFileInfo::exists(metainfo));
+    if (!QStandardPaths::findExecutable(QStringLiteral("appstreamcli")).isEmpty()) {
+        const ToolRun validate = runTool("appstreamcli", {"validate", "--no-net", metainfo}, 60000);
+        EXPECT_EQ(validate.exitCode, 0) << validate.out.constData() << validate.err.constData();
+    } else {
+        ADD_FAILURE() << "appstreamcli is not installed";
+    }
+    const QByteArray appstream = readFile(metainfo);
+    EXPECT_TRUE(appstream.contains("<launchable type=\"desktop-id\">toviread.desktop</launchable>"));
+    const QString version =
+        QString::fromUtf8(runTool("dpkg-deb", {"-f", deb, "Version"}).out).trimmed();
+    EXPECT_TRUE(appstream.contains(("<release version=\"" + version + "\"").toUtf8()))
+        << "the metadata's release is not the package's version " << qPrintable(version);
+    EXPECT_FALSE(QImage(root + "/usr/share/toviread/screenshots/book-window.png").isNull());
     // The operator's nginx server blocks, both over https.
     for (const char *block : {"toviread-download.conf", "toviread-client.conf"}) {
         SCOPED_TRACE(block);
