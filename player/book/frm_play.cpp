@@ -356,8 +356,11 @@ void frmPlay::onKeyUp(int key)
     switch (key) {
     case Qt::Key_Left: L2R(); break;
     case Qt::Key_Right: R2L(); break;
-    // The switch's handler runs again with the switch as it is.
-    case Qt::Key_Space: switchClicked(); break;
+    // Space works the auto-play switch as a click on it does.
+    case Qt::Key_Space:
+        m_checkbox->setChecked(!m_checkbox->isChecked());
+        switchClicked();
+        break;
     default: break;
     }
 }

@@ -134,9 +134,6 @@ TEST(Narration, AutoPlayReadsTheBookAndResumesTheInterruptedHotSpot)
     EXPECT_EQ(w.mm_checkbox1()->caption(), QStringLiteral("自动播放: 关"));
     EXPECT_TRUE(w.WindowsMediaPlayer1()->url().isEmpty());
     EXPECT_EQ(w.narrationCounter(), 2);
-    // The space key runs the switch's handler again: the counter steps back only once.
-    QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
-    EXPECT_EQ(w.narrationCounter(), 2);
 
     clickSwitch(w);
     // Off and on again in the pause after the fourth narration: nothing was interrupted, so
@@ -149,6 +146,37 @@ TEST(Narration, AutoPlayReadsTheBookAndResumesTheInterruptedHotSpot)
     ASSERT_TRUE(waitUntil([&] { return w.currentPage() == 3; }, 40000));
     EXPECT_EQ(log.entries, narrations(1, {0, 1, 2, 2, 3, 4}) + narrations(2, {0}));
     clickSwitch(w);
+}
+
+// Space is a click on the switch: on from the front cover (caption, flag, the book opens and
+// narrates), off again in the middle of a narration (caption, flag, the sound stops and is
+// narrated again when auto-play resumes).
+TEST(Narration, SpaceWorksTheSwitchAsAClickDoes)
+{
+    BookFixture book({{"p01", 2, 0xffc03030}});
+    frmPlay &w = book.open();
+    NarrationLog log(w);
+
+    QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
+    EXPECT_TRUE(w.mm_checkbox1()->isChecked());
+    EXPECT_EQ(w.autoPlay(), 1);
+    EXPECT_EQ(w.mm_checkbox1()->caption(), QStringLiteral("自动播放: 开"));
+    EXPECT_EQ(w.currentPage(), 1);
+    ASSERT_TRUE(waitUntil([&] { return log.entries.size() == 2; }, 20000));
+
+    QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
+    EXPECT_FALSE(w.mm_checkbox1()->isChecked());
+    EXPECT_EQ(w.autoPlay(), 0);
+    EXPECT_EQ(w.mm_checkbox1()->caption(), QStringLiteral("自动播放: 关"));
+    EXPECT_TRUE(w.WindowsMediaPlayer1()->url().isEmpty());
+    EXPECT_EQ(w.narrationCounter(), 1);
+
+    QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
+    EXPECT_EQ(w.autoPlay(), 1);
+    ASSERT_TRUE(waitUntil([&] { return log.entries.size() == 3; }, 20000));
+    EXPECT_EQ(log.entries, narrations(1, {0, 1, 1}));
+    QTest::keyClick(w.txtCallKeyUp(), Qt::Key_Space);
+    EXPECT_EQ(w.autoPlay(), 0);
 }
 
 TEST(Narration, AutoPlayOnAtTheBackCoverRestartsTheBook)
