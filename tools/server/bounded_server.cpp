@@ -1,6 +1,8 @@
 #include "tools/server/bounded_server.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,6 +95,7 @@ public:
 
     void startRequest()
     {
+        m_headEnd = Clock::now() + kHeadDeadline;
         m_inHead = true;
         m_previous = {};
         m_headBytes = 0;
@@ -189,7 +192,14 @@ private:
 
     ssize_t fill()
     {
-        if (waitFor(m_fd, POLLIN, m_readTimeout) <= 0)
+        milliseconds timeout = m_readTimeout;
+        if (m_inHead) {
+            const auto left = std::chrono::duration_cast<milliseconds>(m_headEnd - Clock::now());
+            if (left <= milliseconds::zero())
+                return fail(false);
+            timeout = std::min(timeout, left + milliseconds(1));
+        }
+        if (waitFor(m_fd, POLLIN, timeout) <= 0)
             return fail(false);
         ssize_t got;
         do {
@@ -236,6 +246,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_inHead = true;
+    Clock::time_point m_headEnd;
     std::array<char, 2> m_previous{};
     size_t m_headBytes = 0;
     size_t m_bodyBytes = 0;
@@ -257,7 +268,66 @@ bool declaresTooLargeBody(const httplib::Request &request)
         && request.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes;
 }
 
+bool BoundedServer::admit(const std::string &address)
+{
+    const std::lock_guard lock(m_mutex);
+    int &count = m_connections[address];
+    if (count >= m_connectionsPerAddress)
+        return false;
+    ++count;
+    return true;
+}
+
+void BoundedServer::release(const std::string &address)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_connections.find(address);
+    if (it != m_connections.end() && --it->second <= 0)
+        m_connections.erase(it);
+}
+
+namespace {
+
+// The peer's address, without its port.
+std::string peerAddress(socket_t sock)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    std::string ip;
+    int port = 0;
+    if (::getpeername(sock, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        endpoint(address, length, ip, port);
+    return ip;
+}
+
+void refuseConnection(socket_t sock)
+{
+    static const std::string text = "too many connections from one address\n";
+    static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\n"
+                                      "Content-Type: text/plain; charset=utf-8\r\nContent-Length: "
+        + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
+    (void)::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+} // namespace
+
 bool BoundedServer::process_and_close_socket(socket_t sock)
+{
+    const std::string address = peerAddress(sock);
+    if (!admit(address)) {
+        refuseConnection(sock);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return false;
+    }
+    const int noDelay = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    const bool ok = serve(sock);
+    release(address);
+    return ok;
+}
+
+bool BoundedServer::serve(socket_t sock)
 {
     BoundedStream stream(sock, duration(read_timeout_sec_, read_timeout_usec_),
                          duration(write_timeout_sec_, write_timeout_usec_));

@@ -1,7 +1,7 @@
 #include "tools/server/client_site.h"
 
+#include "tools/server/database.h"
 #include "tools/server/request_path.h"
-#include "tools/server/users.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,11 +17,17 @@ bool isDecimal(const QString &text)
     return digits.match(text).hasMatch();
 }
 
+Answer unavailable()
+{
+    return Answer::text("database unavailable\n", 503);
+}
+
 } // namespace
 
-ClientSite::ClientSite(const QString &dataDir, std::chrono::seconds loginHold, int loginAttempts)
-    : m_clientDir(QDir(dataDir).filePath(QStringLiteral("client"))), m_sessions(loginHold),
-      m_loginLimiter(loginAttempts)
+ClientSite::ClientSite(const QString &dataDir, Database &database,
+                       std::chrono::seconds loginHold, int loginAttempts)
+    : m_clientDir(QDir(dataDir).filePath(QStringLiteral("client"))), m_database(database),
+      m_accounts(database), m_sessions(database, loginHold), m_loginLimiter(database, loginAttempts)
 {
 }
 
@@ -44,6 +50,8 @@ Answer ClientSite::answer(const Incoming &request)
         return animationList(request);
     if (path == QLatin1String("exit.jsp"))
         return logout(request);
+    if (path == QLatin1String("healthz"))
+        return health();
     return Answer::notFound();
 }
 
@@ -51,11 +59,20 @@ Answer ClientSite::login(const Incoming &request)
 {
     const QString id = request.value(QStringLiteral("keynumber")).trimmed();
     // Past the limit the answer is that of a wrong password, and no key is derived.
-    if (!m_loginLimiter.admit(id, request.remoteAddress)
-        || !userAccepted(id, request.value(QStringLiteral("pass"))))
+    const Result<bool> admitted = m_loginLimiter.admit(id, request.remoteAddress);
+    if (!admitted)
+        return unavailable();
+    if (!*admitted)
         return Answer::text("0");
-    const int session = m_sessions.open(id);
-    return Answer::text(session > 0 ? QByteArray::number(session) : QByteArray("-2"));
+    const Result<bool> accepted = userAccepted(id, request.value(QStringLiteral("pass")));
+    if (!accepted)
+        return unavailable();
+    if (!*accepted)
+        return Answer::text("0");
+    const Result<qint64> session = m_sessions.open(id);
+    if (!session)
+        return unavailable();
+    return Answer::text(*session > 0 ? QByteArray::number(*session) : QByteArray("-2"));
 }
 
 Answer ClientSite::registerPage(const Incoming &request) const
@@ -93,16 +110,27 @@ Answer ClientSite::logout(const Incoming &request)
 {
     // The client writes a blank before "&pass", so the id may carry a trailing blank.
     const QString id = request.value(QStringLiteral("keynumber")).trimmed();
-    if (userAccepted(id, request.value(QStringLiteral("pass"))))
-        m_sessions.close(id);
+    const Result<bool> accepted = userAccepted(id, request.value(QStringLiteral("pass")));
+    if (!accepted)
+        return unavailable();
+    if (*accepted && !m_sessions.close(id))
+        return unavailable();
     return Answer::text("1");
 }
 
-bool ClientSite::userAccepted(const QString &id, const QString &password) const
+Answer ClientSite::health() const
 {
-    // Read on every call, so accounts can change while the server runs.
-    return UserStore::load(QDir(m_clientDir).filePath(QStringLiteral("users.txt")))
-        .accepts(id, password);
+    return m_database.answers() ? Answer::text("ok\n") : unavailable();
+}
+
+Result<bool> ClientSite::userAccepted(const QString &id, const QString &password)
+{
+    // A users file in the client folder, as earlier servers read it, is followed: its users
+    // are imported when it changes, so accounts can still change while the server runs.
+    if (auto followed = m_accounts.follow(QDir(m_clientDir).filePath(QStringLiteral("users.txt")));
+        !followed)
+        return failure(followed.error());
+    return m_accounts.accepts(id, password);
 }
 
 std::optional<QByteArray> ClientSite::read(const QString &relativePath) const

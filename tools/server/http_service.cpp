@@ -25,6 +25,9 @@ namespace tv::server {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+// Each connection holds a thread while it is open (cpp-httplib), so there are enough for a
+// few addresses' full share of connections beside slow clients of one address.
+constexpr size_t kServingThreads = 4 * kConnectionsPerAddress;
 constexpr std::chrono::seconds kStartWait{5};
 
 bool fromLoopback(const httplib::Request &req)
@@ -144,11 +147,14 @@ QByteArray newControlToken()
 }
 
 HttpService::HttpService(QString name, Site site, FaultTable &faults, RequestLog &log,
-                         QByteArray controlToken)
+                         QByteArray controlToken, int connectionsPerAddress)
     : m_name(std::move(name)), m_site(std::move(site)), m_faults(faults), m_log(log),
-      m_controlToken(std::move(controlToken)), m_server(std::make_unique<BoundedServer>())
+      m_controlToken(std::move(controlToken)),
+      m_server(std::make_unique<BoundedServer>(connectionsPerAddress))
 {
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+    const size_t threads = std::max(kServingThreads, size_t(2 * connectionsPerAddress));
+    m_server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_server->set_keep_alive_max_count(kRequestsPerConnection);
     m_server->set_payload_max_length(kMaxBodyBytes);
     // Every path and method comes here (HEAD as GET). Bodies are read here, up to their cap,
     // so one too large is refused before any of it is read or while it is read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/server/bounded_server.h"
 #include "tools/server/exchange.h"
 
 #include <QByteArray>
@@ -35,8 +36,9 @@ public:
     using Site = std::function<Answer(const Incoming &)>;
 
     // controlToken: the secret a control request must carry; empty refuses every one.
+    // connectionsPerAddress: what one client address may hold open (bounded_server.h).
     HttpService(QString name, Site site, FaultTable &faults, RequestLog &log,
-                QByteArray controlToken);
+                QByteArray controlToken, int connectionsPerAddress = kConnectionsPerAddress);
     ~HttpService(); // stops and joins
 
     HttpService(const HttpService &) = delete;

@@ -1,15 +1,22 @@
 // toviread-server: the reference client server and download server on one data folder, for
-// tests and the demo. Prints one line with both base addresses and the control token once
-// both listen, then serves until SIGTERM or SIGINT.
+// tests, the demo and operators. Prints one line with both base addresses and the control
+// token once both listen, then serves until SIGTERM or SIGINT. Users, sessions and login counts
+// are in a database: SQLite in the data folder unless --database (or TOVIREAD_DATABASE) names
+// one. --import-users FILE and --add-user ID (password on standard input) change the users
+// and exit.
+#include "tools/server/accounts.h"
 #include "tools/server/client_site.h"
+#include "tools/server/database.h"
 #include "tools/server/download_site.h"
 #include "tools/server/faults.h"
 #include "tools/server/http_service.h"
 #include "tools/server/request_log.h"
+#include "tools/server/users.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <csignal>
@@ -18,6 +25,7 @@
 namespace {
 
 using namespace tv::server;
+using tv::Result;
 
 struct Options
 {
@@ -29,12 +37,17 @@ struct Options
     QStringList faults; // PREFIX=RULE
     int loginHold = 600;
     int loginLimit = kLoginAttemptsPerWindow;
+    int connectionsPerAddress = kConnectionsPerAddress;
+    DatabaseTarget database;
+    QString importUsers; // --import-users FILE
+    QString addUser;     // --add-user ID
 };
 
-int fail(const QString &message)
+// A usage error: 2. What the server cannot do with good options (its database): 1.
+int fail(const QString &message, int code = 2)
 {
     QTextStream(stderr) << "toviread-server: " << message << '\n';
-    return 2;
+    return code;
 }
 
 std::optional<Options> parse(const QStringList &arguments, QString *error)
@@ -52,6 +65,21 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
          QStringLiteral("Login attempts a minute per user id and per address (default %1).")
              .arg(kLoginAttemptsPerWindow),
          QStringLiteral("N")},
+        {QStringLiteral("database"),
+         QStringLiteral("The database: postgresql://USER@HOST:PORT/DB or sqlite:FILE (default: "
+                        "TOVIREAD_DATABASE, else SQLite in the data folder)."),
+         QStringLiteral("URI")},
+        {QStringLiteral("import-users"),
+         QStringLiteral("Store the users of a users file in the database, then exit."),
+         QStringLiteral("FILE")},
+        {QStringLiteral("add-user"),
+         QStringLiteral("Add a user (or set its password) with the password read from standard "
+                        "input, then exit."),
+         QStringLiteral("ID")},
+        {QStringLiteral("connections-per-address"),
+         QStringLiteral("Connections one client address may hold open (default %1).")
+             .arg(kConnectionsPerAddress),
+         QStringLiteral("N")},
     });
     if (!parser.parse(arguments)) {
         *error = parser.errorText();
@@ -59,9 +87,26 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
     }
     Options options;
     options.dataDir = parser.value(QStringLiteral("data"));
-    if (options.dataDir.isEmpty() || !QDir(options.dataDir).exists()) {
+    options.importUsers = parser.value(QStringLiteral("import-users"));
+    options.addUser = parser.value(QStringLiteral("add-user"));
+    const bool serves = options.importUsers.isEmpty() && options.addUser.isEmpty();
+    QString database = parser.value(QStringLiteral("database"));
+    if (database.isEmpty())
+        database = qEnvironmentVariable("TOVIREAD_DATABASE");
+    if ((serves || database.isEmpty())
+        && (options.dataDir.isEmpty() || !QDir(options.dataDir).exists())) {
         *error = QStringLiteral("--data DIR must name an existing folder");
         return std::nullopt;
+    }
+    if (database.isEmpty()) {
+        options.database = defaultDatabase(options.dataDir);
+    } else {
+        Result<DatabaseTarget> target = parseDatabaseTarget(database);
+        if (!target) {
+            *error = QString::fromStdString(target.error());
+            return std::nullopt;
+        }
+        options.database = *target;
     }
     auto number = [&](const char *name, int fallback, int *out) {
         if (!parser.isSet(QLatin1String(name)))
@@ -75,8 +120,14 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
     if (!number("client-port", 0, &options.clientPort)
         || !number("download-port", 0, &options.downloadPort)
         || !number("login-hold", 600, &options.loginHold)
-        || !number("login-limit", kLoginAttemptsPerWindow, &options.loginLimit))
+        || !number("login-limit", kLoginAttemptsPerWindow, &options.loginLimit)
+        || !number("connections-per-address", kConnectionsPerAddress,
+                   &options.connectionsPerAddress))
         return std::nullopt;
+    if (options.connectionsPerAddress < 1) {
+        *error = QStringLiteral("--connections-per-address needs at least 1");
+        return std::nullopt;
+    }
     if (options.loginLimit < 1) {
         *error = QStringLiteral("--login-limit needs at least 1");
         return std::nullopt;
@@ -86,6 +137,34 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
     options.logFile = parser.value(QStringLiteral("log"));
     options.faults = parser.values(QStringLiteral("fault"));
     return options;
+}
+
+// --import-users and --add-user: 0 when done.
+int changeUsers(const Options &options, Database &database)
+{
+    Accounts accounts(database);
+    if (!options.importUsers.isEmpty()) {
+        const Result<int> imported = accounts.importFile(options.importUsers);
+        if (!imported)
+            return fail(QString::fromStdString(imported.error()), 1);
+        QTextStream(stdout) << "toviread-server: " << *imported << " users imported\n";
+        return 0;
+    }
+    const QString id = options.addUser;
+    if (id.contains(QRegularExpression(QStringLiteral("\\s"))))
+        return fail(QStringLiteral("a user id has no blanks"));
+    QTextStream in(stdin);
+    QString password = in.readLine();
+    if (password.isEmpty())
+        return fail(QStringLiteral("--add-user reads the password from standard input"));
+    const QString line = userLine(id, password);
+    password.fill(QChar(' '));
+    if (line.isEmpty())
+        return fail(QStringLiteral("no random bytes for the salt"), 1);
+    if (const Result<void> stored = accounts.store(id, line.section(' ', 1)); !stored)
+        return fail(QString::fromStdString(stored.error()), 1);
+    QTextStream(stdout) << "toviread-server: user " << id << " stored\n";
+    return 0;
 }
 
 } // namespace
@@ -98,13 +177,20 @@ int main(int argc, char **argv)
     if (!options)
         return fail(error);
 
-    // The serving threads inherit this mask; the main thread takes the stop signals itself.
+    // The serving and database threads inherit this mask; the main thread takes the stop
+    // signals itself.
     std::signal(SIGPIPE, SIG_IGN);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    Result<std::unique_ptr<Database>> database = Database::open(options->database);
+    if (!database)
+        return fail(QString::fromStdString(database.error()), 1);
+    if (!options->importUsers.isEmpty() || !options->addUser.isEmpty())
+        return changeUsers(*options, **database);
 
     FaultTable faults;
     for (const QString &fault : options->faults) {
@@ -120,15 +206,15 @@ int main(int argc, char **argv)
     if (controlToken.isEmpty())
         return fail(QStringLiteral("no random bytes for the control token"));
 
-    ClientSite clientSite(options->dataDir, std::chrono::seconds(options->loginHold),
+    ClientSite clientSite(options->dataDir, **database, std::chrono::seconds(options->loginHold),
                           options->loginLimit);
     const DownloadSite downloadSite(options->dataDir);
     HttpService client(QStringLiteral("client"),
                        [&clientSite](const Incoming &r) { return clientSite.answer(r); }, faults,
-                       log, controlToken);
+                       log, controlToken, options->connectionsPerAddress);
     HttpService download(QStringLiteral("download"),
                          [&downloadSite](const Incoming &r) { return downloadSite.answer(r); },
-                         faults, log, controlToken);
+                         faults, log, controlToken, options->connectionsPerAddress);
 
     const int clientPort = client.bind(options->host, options->clientPort);
     const int downloadPort = download.bind(options->host, options->downloadPort);

@@ -61,30 +61,23 @@ bool passwordMatches(const QString &record, const QString &password)
 
 UserStore UserStore::load(const QString &path)
 {
-    UserStore store;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return store;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return parse(file.readAll());
+}
+
+UserStore UserStore::parse(const QByteArray &content)
+{
+    UserStore store;
+    for (const QByteArray &raw : content.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype blank = line.indexOf(' ');
         if (line.isEmpty() || line.startsWith('#') || blank <= 0)
             continue;
-        store.m_records.insert(line.left(blank), line.mid(blank + 1));
+        store.m_records.insert(line.left(blank), line.mid(blank + 1).trimmed());
     }
     return store;
-}
-
-bool UserStore::accepts(const QString &id, const QString &password) const
-{
-    const auto it = m_records.constFind(id);
-    if (it != m_records.cend())
-        return passwordMatches(*it, password);
-    // An unknown id costs the same derivation as a known one, so the answer's time does not
-    // tell which ids exist.
-    static const QString dummy = userLine(QStringLiteral("-"), QStringLiteral("-")).section(' ', 1);
-    passwordMatches(dummy, password);
-    return false;
 }
 
 } // namespace tv::server

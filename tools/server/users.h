@@ -14,15 +14,16 @@ QString userLine(const QString &id, const QString &password);
 // True when password matches the stored record (the part of a line after the id).
 bool passwordMatches(const QString &record, const QString &password);
 
+// A users file: one line per user as above; blank lines and lines starting with "#" are
+// skipped.
 class UserStore
 {
 public:
     // Reads the users file; a missing or unreadable file gives no users.
     static UserStore load(const QString &path);
+    static UserStore parse(const QByteArray &content);
 
-    // Whether id is a user with this password. Unknown and empty ids take as long as known
-    // ones.
-    bool accepts(const QString &id, const QString &password) const;
+    const QHash<QString, QString> &records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
 
 private:

@@ -4,11 +4,13 @@
 #include "tests/tools/server/server_fixture.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/support.h"
+#include "tools/server/database.h"
 #include "tools/server/login_limiter.h"
 #include "tools/server/users.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -271,31 +273,40 @@ TEST_F(LoginLimitTest, TheEleventhAttemptInAMinuteFails)
 TEST(LoginLimiter, WindowsEndAndTheTablesStayBounded)
 {
     using tv::server::LoginLimiter;
-    using std::chrono::seconds;
-    const LoginLimiter::Clock::time_point start{};
-    LoginLimiter limiter(3, 100);
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto database = tv::server::Database::open(tv::server::defaultDatabase(folder.path()));
+    ASSERT_TRUE(database) << database.error();
+    const qint64 start = 1'800'000'000'000; // ms since the epoch
+    auto seconds = [](qint64 s) { return s * 1000; };
+    const qint64 window = std::chrono::milliseconds(tv::server::kLoginWindow).count();
+    LoginLimiter limiter(**database, 3, 100);
+    auto admit = [&](const QString &id, const QString &address, qint64 at) {
+        const auto admitted = limiter.admit(id, address, at);
+        EXPECT_TRUE(admitted) << admitted.error();
+        return admitted && *admitted;
+    };
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(limiter.admit("demo", "10.0.0.1", start + seconds(i)));
-    EXPECT_FALSE(limiter.admit("demo", "10.0.0.2", start + seconds(10)));
-    EXPECT_FALSE(limiter.admit("kid", "10.0.0.1", start + seconds(10)));
+        EXPECT_TRUE(admit("demo", "10.0.0.1", start + seconds(i)));
+    EXPECT_FALSE(admit("demo", "10.0.0.2", start + seconds(10)));
+    EXPECT_FALSE(admit("kid", "10.0.0.1", start + seconds(10)));
     // A refused attempt is not counted against the other key.
-    EXPECT_TRUE(limiter.admit("kid", "10.0.0.2", start + seconds(10)));
+    EXPECT_TRUE(admit("kid", "10.0.0.2", start + seconds(10)));
     // The window of "demo" and of 10.0.0.1 started with their first attempt.
-    EXPECT_TRUE(limiter.admit("demo", "10.0.0.1", start + tv::server::kLoginWindow));
+    EXPECT_TRUE(admit("demo", "10.0.0.1", start + window));
 
     // A flood of new ids from many addresses fills the tables; while every window runs, new
     // ids are refused, known ones keep their count, and once the windows end there is room.
-    const auto flood = start + seconds(100);
+    const qint64 flood = start + seconds(100);
     int admitted = 0;
-    for (int i = 0; i < 1000; ++i)
-        admitted += limiter.admit(QString("id%1").arg(i),
-                                  QString("10.1.%1.%2").arg(i / 3).arg(i % 3), flood)
+    for (int i = 0; i < 300; ++i)
+        admitted += admit(QString("id%1").arg(i), QString("10.1.%1.%2").arg(i / 3).arg(i % 3), flood)
             ? 1
             : 0;
     EXPECT_LE(admitted, 100);
     EXPECT_GE(admitted, 97);
-    EXPECT_FALSE(limiter.admit("someone", "10.9.9.9", flood + seconds(1)));
-    EXPECT_TRUE(limiter.admit("someone", "10.9.9.9", flood + tv::server::kLoginWindow));
+    EXPECT_FALSE(admit("someone", "10.9.9.9", flood + seconds(1)));
+    EXPECT_TRUE(admit("someone", "10.9.9.9", flood + window));
 }
 
 } // namespace

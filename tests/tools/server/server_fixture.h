@@ -3,6 +3,7 @@
 #include "tests/support/reference_server.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 namespace tv::test {
 
 // A suite against the reference servers: one data folder (the demo data) made once for the
-// suite, and a server of its own over it for each test, started with extraArgs().
+// suite, and a server of its own over it for each test, started with extraArgs() and a
+// database of its own (sessions and login counts outlive a server in its database, and the
+// tests of a suite start afresh).
 class ServerFixture : public ::testing::Test
 {
 protected:
@@ -24,13 +27,17 @@ protected:
 
     void SetUp() override
     {
-        m_server = std::make_unique<ReferenceServer>(s_data->path(), extraArgs());
+        ASSERT_TRUE(m_database.isValid());
+        m_server = std::make_unique<ReferenceServer>(
+            s_data->path(), QStringList{"--database", "sqlite:" + m_database.filePath("server.db")}
+                + extraArgs());
         ASSERT_TRUE(m_server->isRunning()) << qPrintable(m_server->error());
     }
 
     virtual QStringList extraArgs() const { return {}; }
 
     static inline std::unique_ptr<DataFolder> s_data;
+    QTemporaryDir m_database;
     std::unique_ptr<ReferenceServer> m_server;
 };
 
