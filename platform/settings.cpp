@@ -94,6 +94,9 @@ Settings Settings::load(const QString &launcherDir)
     s.m_maxDownloadBytes =
         byteCount(readKey(ini, "MaxDownloadBytes", "TOVIREAD_MAX_DOWNLOAD_BYTES", {}),
                   kDefaultMaxDownloadBytes);
+    s.m_childMode =
+        readKey(ini, "ChildMode", "TOVIREAD_CHILD_MODE", {}).trimmed() == QLatin1String("1");
+    s.m_parentPin = readKey(ini, "ParentPin", "TOVIREAD_PARENT_PIN", {}).trimmed();
     return s;
 }
 

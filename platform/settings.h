@@ -31,6 +31,11 @@ public:
     QString caFile() const { return m_caFile; }
     // The longest body a download of unannounced length may have, in bytes.
     qint64 maxDownloadBytes() const { return m_maxDownloadBytes; }
+    // Child mode: the player's windows fill the screen and only a parent leaves them. On for
+    // the value 1 only.
+    bool childMode() const { return m_childMode; }
+    // The parent PIN's salted record (as toviread-pack parent-pin prints it), or empty.
+    QString parentPin() const { return m_parentPin; }
 
     static constexpr qint64 kDefaultMaxDownloadBytes = qint64(1) << 30;
 
@@ -47,6 +52,8 @@ private:
     QString m_configFile;
     QString m_caFile;
     qint64 m_maxDownloadBytes = kDefaultMaxDownloadBytes;
+    bool m_childMode = false;
+    QString m_parentPin;
 };
 
 } // namespace tv

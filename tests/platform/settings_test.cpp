@@ -48,6 +48,7 @@ constexpr const char *kAllVariables[] = {
     "TOVIREAD_CONFIG",           "TOVIREAD_CLIENT_SERVER", "TOVIREAD_DOWNLOAD_SERVER",
     "TOVIREAD_DRIVE",            "TOVIREAD_ARCHIVE_PASSWORD", "TOVIREAD_KEY_TEXT",
     "TOVIREAD_UPDATE_KEY",       "TOVIREAD_MAX_DOWNLOAD_BYTES", "TOVIREAD_CA_FILE",
+    "TOVIREAD_CHILD_MODE",       "TOVIREAD_PARENT_PIN",
 };
 
 class SettingsTest : public ::testing::Test
@@ -82,6 +83,8 @@ TEST_F(SettingsTest, DefaultsWithoutAnyFile)
     EXPECT_TRUE(s.configFile().isEmpty());
     EXPECT_TRUE(s.caFile().isEmpty());
     EXPECT_EQ(s.maxDownloadBytes(), Q_INT64_C(1073741824));
+    EXPECT_FALSE(s.childMode());
+    EXPECT_TRUE(s.parentPin().isEmpty());
 }
 
 TEST_F(SettingsTest, FileBesideLauncherIsReadAndEnvironmentWins)
@@ -133,6 +136,7 @@ TEST_F(SettingsTest, EveryKeyHasItsEnvironmentOverride)
         {"TOVIREAD_KEY_TEXT", &tv::Settings::keyText},
         {"TOVIREAD_UPDATE_KEY", &tv::Settings::updateKey},
         {"TOVIREAD_CA_FILE", &tv::Settings::caFile},
+        {"TOVIREAD_PARENT_PIN", &tv::Settings::parentPin},
     };
     for (const Case &c : cases) {
         env.set(c.env, "value/");
@@ -178,6 +182,38 @@ TEST_F(SettingsTest, MaxDownloadBytesIsAStrictByteCountOrTheDefault)
     writeIni(other.filePath("toviread.ini"), "MaxDownloadBytes=lots\n");
     env.unset("TOVIREAD_MAX_DOWNLOAD_BYTES");
     EXPECT_EQ(tv::Settings::load(other.path()).maxDownloadBytes(), kDefault);
+}
+
+TEST_F(SettingsTest, ChildModeIsOnForOneOnlyAndTheParentPinIsReadAsWritten)
+{
+    const struct
+    {
+        QByteArray value;
+        bool on;
+    } cases[] = {
+        {"1", true}, {" 1 ", true}, {"0", false}, {"", false},
+        {"2", false}, {"yes", false}, {"true", false}, {"01", false},
+    };
+    for (const auto &c : cases) {
+        env.set("TOVIREAD_CHILD_MODE", c.value);
+        EXPECT_EQ(tv::Settings::load().childMode(), c.on) << c.value.constData();
+    }
+
+    // From the file, and the environment over the file. A record holds spaces; the file keeps
+    // them.
+    env.unset("TOVIREAD_CHILD_MODE");
+    const QByteArray record = "pbkdf2-sha256 20000 00112233445566778899aabbccddeeff "
+                              "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+    QTemporaryDir launcher;
+    writeIni(launcher.filePath("toviread.ini"), "ChildMode=1\nParentPin=" + record + "\n");
+    const tv::Settings fromFile = tv::Settings::load(launcher.path());
+    EXPECT_TRUE(fromFile.childMode());
+    EXPECT_EQ(fromFile.parentPin(), QString::fromLatin1(record));
+    env.set("TOVIREAD_CHILD_MODE", "0");
+    env.set("TOVIREAD_PARENT_PIN", "other");
+    const tv::Settings overridden = tv::Settings::load(launcher.path());
+    EXPECT_FALSE(overridden.childMode());
+    EXPECT_EQ(overridden.parentPin(), "other");
 }
 
 } // namespace
