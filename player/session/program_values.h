@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/session/child_mode.h"
 #include "player/session/input_filter.h"
 #include "player/session/tray.h"
 
@@ -30,6 +31,8 @@ struct ProgramValues
     Tray tray;
     // The stand-in for the two input hooks, installed while the catalog window is loaded.
     InputFilter hooks;
+    // Child mode as the settings ask for it (off unless the program sets it at start).
+    ChildMode childMode;
 
     // Set by the page command that switches the animation window's controls.
     qint16 animationControls = 0;
