@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-svg-dev qt6-webengine-dev qt6-multimedia-dev
   libgl-dev libgtest-dev googletest libssl-dev zlib1g-dev liblzma-dev libpulse-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   xvfb xauth xdotool pulseaudio pulseaudio-utils fonts-noto-cjk fonts-goudybookletter
   espeak-ng lame unar curl clang libclang-rt-14-dev nodejs npm nginx x11-utils

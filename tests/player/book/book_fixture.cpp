@@ -1,5 +1,7 @@
 #include "tests/player/book/book_fixture.h"
 
+#include "tests/support/tone.h"
+
 #include "platform/store.h"
 #include "player/content/crypt_file.h"
 #include "player/session/program_values.h"
@@ -14,9 +16,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
-#include <cmath>
 #include <utility>
 
 namespace tv::test {
@@ -82,29 +82,7 @@ QImage BookFixture::pagePicture(QRgb colour)
 
 QByteArray BookFixture::sound(int ms, int hz)
 {
-    constexpr int kRate = 22050;
-    const int samples = kRate * ms / 1000;
-    QByteArray data(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i) {
-        const auto value = qint16(8000 * std::sin(2 * M_PI * hz * i / kRate));
-        qToLittleEndian(value, data.data() + 2 * i);
-    }
-    QByteArray wav;
-    auto put32 = [&wav](quint32 v) { char b[4]; qToLittleEndian(v, b); wav.append(b, 4); };
-    auto put16 = [&wav](quint16 v) { char b[2]; qToLittleEndian(v, b); wav.append(b, 2); };
-    wav.append("RIFF");
-    put32(quint32(36 + data.size()));
-    wav.append("WAVEfmt ");
-    put32(16);
-    put16(1);     // PCM
-    put16(1);     // mono
-    put32(kRate);
-    put32(kRate * 2);
-    put16(2);
-    put16(16);
-    wav.append("data");
-    put32(quint32(data.size()));
-    return wav + data;
+    return toneWav(ms, hz);
 }
 
 BookFixture::BookFixture(const QList<TestPage> &pages)
