@@ -1,62 +1,21 @@
 #include "tools/server/users.h"
 
+#include "signing/password_hash.h"
+
 #include <QFile>
 #include <QStringList>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 namespace tv::server {
-
-namespace {
-
-constexpr int kIterations = 20000;
-constexpr int kSaltBytes = 16;
-constexpr int kHashBytes = 32;
-const QString kScheme = QStringLiteral("pbkdf2-sha256");
-
-QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
-{
-    const QByteArray pw = password.toUtf8();
-    QByteArray out(kHashBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
-                          reinterpret_cast<const unsigned char *>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), kHashBytes,
-                          reinterpret_cast<unsigned char *>(out.data()))
-        != 1)
-        return {};
-    return out;
-}
-
-} // namespace
 
 QString userLine(const QString &id, const QString &password)
 {
-    QByteArray salt(kSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltBytes) != 1)
-        return {};
-    const QByteArray hash = derive(password, salt, kIterations);
-    return QStringLiteral("%1 %2 %3 %4 %5")
-        .arg(id, kScheme)
-        .arg(kIterations)
-        .arg(QString::fromLatin1(salt.toHex()), QString::fromLatin1(hash.toHex()));
+    const Result<QString> record = passwordRecord(password);
+    return record ? id + QLatin1Char(' ') + *record : QString();
 }
 
 bool passwordMatches(const QString &record, const QString &password)
 {
-    const QStringList parts = record.split(' ', Qt::SkipEmptyParts);
-    if (parts.size() != 4 || parts[0] != kScheme)
-        return false;
-    bool ok = false;
-    const int iterations = parts[1].toInt(&ok);
-    if (!ok || iterations < 1)
-        return false;
-    const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
-    const QByteArray expected = QByteArray::fromHex(parts[3].toLatin1());
-    const QByteArray actual = derive(password, salt, iterations);
-    return expected.size() == kHashBytes && actual.size() == kHashBytes
-        && CRYPTO_memcmp(expected.constData(), actual.constData(), kHashBytes) == 0;
+    return tv::passwordMatches(record, password);
 }
 
 UserStore UserStore::load(const QString &path)
