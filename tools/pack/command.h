@@ -32,5 +32,6 @@ int runEncrypt(const QStringList &args); // encrypt.cpp
 int runDecrypt(const QStringList &args); // encrypt.cpp
 int runBook(const QStringList &args);    // book.cpp
 int runSwf(const QStringList &args);     // swf.cpp
+int runParentPin(const QStringList &args); // parent_pin.cpp
 
 } // namespace tv::pack

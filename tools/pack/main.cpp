@@ -22,6 +22,7 @@ constexpr std::array kCommands{
     Command{"swf", "swf OUT [--frames N] [--rate FPS] [--variant N] [--say TEXT] [--compress none|zlib|lzma] [--min-bytes N]", tv::pack::runSwf},
     Command{"keygen", "keygen", tv::pack::runKeygen},
     Command{"sign", "sign FILE [NAME] [--version N] [--key HEX] (or the key in TOVIREAD_SIGNING_KEY)", tv::pack::runSign},
+    Command{"parent-pin", "parent-pin PIN (4 to 8 digits; prints the ParentPin setting's value)", tv::pack::runParentPin},
 };
 
 int usage()
