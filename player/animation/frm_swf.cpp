@@ -14,6 +14,7 @@
 #include "platform/twips.h"
 #include "player/animation/animation_list.h"
 #include "player/content/crypt_file.h"
+#include "player/session/child_mode.h"
 #include "player/session/content_list.h"
 #include "player/session/frm_start.h"
 #include "player/session/link_client.h"
@@ -111,6 +112,7 @@ frmSWF::frmSWF(QWidget *catalog)
     connectControls();
     startPlayerPage();
     layOut();
+    installChildMode(*this, {m_imgMinMove, m_imgCloseMove});
 }
 
 void frmSWF::styleWindow()

@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 #include "player/animation/frm_swf.h"
 #include "player/catalog/page_command.h"
+#include "player/session/child_mode.h"
 #include "player/session/delete_folder.h"
 #include "player/session/frm_web.h"
 #include "player/session/link_client.h"
@@ -81,6 +82,7 @@ frmMain::frmMain(QWidget *parent)
         exitSequence();
         endProgram();
     });
+    installChildMode(*this, {m_imgMinMove, m_imgCloseMove});
 }
 
 frmMain::~frmMain()

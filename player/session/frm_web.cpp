@@ -6,6 +6,7 @@
 #include "platform/screen_layout.h"
 #include "platform/settings.h"
 #include "platform/twips.h"
+#include "player/session/child_mode.h"
 
 
 namespace tv {
@@ -22,6 +23,7 @@ frmWeb::frmWeb(QWidget *parent)
     m_picture1->resize(m_imgCloseMove->width(), m_imgCloseMove->height() + m_imgCloseMove->y());
     connect(m_imgCloseMove, &controls::ImageControl::clicked, this, &QWidget::close);
     layOut();
+    installChildMode(*this, {m_imgCloseMove});
 }
 
 void frmWeb::layOut()
