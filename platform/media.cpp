@@ -104,6 +104,16 @@ void MediaPlayer::playRendered(const QString &path, const QByteArray &wav)
     m_player.play();
 }
 
+void MediaPlayer::setVolume(int volume)
+{
+    m_output.setVolume(static_cast<float>(qBound(0, volume, 100)) / 100.0f);
+}
+
+int MediaPlayer::volume() const
+{
+    return qRound(m_output.volume() * 100.0f);
+}
+
 void MediaPlayer::setState(PlayState state)
 {
     if (state == m_state)
