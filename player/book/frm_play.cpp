@@ -18,6 +18,8 @@
 #include "player/book/page_table.h"
 #include "player/book/page_template.h"
 #include "player/book/page_turn.h"
+#include "player/book/speed_chooser.h"
+#include "player/book/speed_file.h"
 #include "player/book/volume_file.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
@@ -47,7 +49,8 @@ namespace {
 constexpr int kToolbarHeight = 39;
 constexpr int kToolbarPictureHeight = 42;
 constexpr QRect kPicture1{6, 6, 99, 29};
-constexpr QPoint kSwitchPosition{116, 8};
+constexpr QPoint kSpeedPosition{112, 9};
+constexpr QPoint kSwitchPosition{202, 8};
 // First page, last page, previous page, next page, the unused button, the hidden close button.
 constexpr std::array<QRect, 6> kToolbarButtons{
     QRect{562, 10, 62, 21}, QRect{490, 10, 62, 21}, QRect{418, 10, 62, 21},
@@ -190,6 +193,19 @@ void frmPlay::buildToolbar()
     m_volume->setToolTip(QStringLiteral("音量"));
     m_volume->setFocusPolicy(Qt::NoFocus);
     connect(m_volume, &QSlider::valueChanged, m_player, &MediaPlayer::setVolume);
+
+    // The narration speed, as this user chose it last, for narration and hot spots alike.
+    m_speedChooser = new book::SpeedChooser(m_picToolsBar);
+    m_speedChooser->move(kSpeedPosition);
+    const QString speedFile = book::speedFileOf(m_progress.path());
+    m_speedChooser->setSpeed(book::readSpeed(speedFile));
+    m_player->setPlaybackRate(book::rateOf(m_speedChooser->speed()));
+    connect(m_speedChooser, &book::SpeedChooser::speedChosen, this,
+            [this, speedFile](book::NarrationSpeed speed) {
+                m_player->setPlaybackRate(book::rateOf(speed));
+                if (!speedFile.isEmpty())
+                    (void)book::writeSpeed(speedFile, speed);
+            });
 
     m_checkbox->setSmall(true);
     m_checkbox->setCaption(QString::fromUtf8(kSwitchOff));

@@ -31,6 +31,7 @@ namespace book {
 class BookArea;
 class MissingPage;
 class PageTable;
+class SpeedChooser;
 } // namespace book
 
 // The book window: one page spread of the opened book at a time inside a book frame, with a
@@ -112,6 +113,8 @@ public:
     controls::ImageControl *imgMinMove() const { return m_imgMinMove; }
     controls::ImageControl *imgCloseMove() const { return m_imgCloseMove; }
     controls::mm_checkbox *mm_checkbox1() const { return m_checkbox; }
+    // The narration speed buttons between the volume slider and the switch.
+    book::SpeedChooser *speedChooser() const { return m_speedChooser; }
     QWidget *picToolsBar() const { return m_picToolsBar; }
     QWidget *Picture1() const { return m_picture1; }
     QWidget *Picture3() const { return m_picture3; }
@@ -190,6 +193,7 @@ private:
     QSlider *m_volume;
     MediaPlayer *m_player;
     controls::mm_checkbox *m_checkbox;
+    book::SpeedChooser *m_speedChooser = nullptr;
     std::array<controls::ImageControl *, 6> m_image{};
     QWidget *m_picture3;
     controls::ImageControl *m_imgMinMove;

@@ -25,6 +25,9 @@ public:
     void pageShown(int page);
     void autoPlaySet(bool on);
 
+    // The user's progress file ("" without one).
+    const QString &path() const { return m_path; }
+
     // The writes made so far.
     int writes() const { return m_writes; }
 

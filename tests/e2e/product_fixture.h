@@ -31,7 +31,7 @@ inline constexpr QSize kLoginWindow{297, 237};
 inline constexpr QRect kSpread{175, 172, 932, 578};
 inline constexpr QRect kPageNumber{1025, 178, 87, 33};
 inline constexpr QPoint kBookClose{1269, 9};
-inline constexpr QPoint kAutoPlaySwitch{170, 16};
+inline constexpr QPoint kAutoPlaySwitch{250, 16};
 // The catalog window's close button.
 inline constexpr QPoint kCatalogClose{1267, 7};
 // The animation window's movie area above its 67 pixel tool bar, its next and close buttons.
