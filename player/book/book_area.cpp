@@ -17,6 +17,18 @@ BookArea::BookArea(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void BookArea::setScale(const BookScale &scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    const QSize size = scale.size(kFrameSize);
+    m_background = art::render(QStringLiteral("book_frame"), size, Qt::black);
+    m_surface = m_background;
+    setFixedSize(size);
+    update();
+}
+
 void BookArea::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);

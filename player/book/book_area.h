@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/book/book_scale.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -11,10 +13,15 @@ class BookArea : public QWidget
 {
     Q_OBJECT
 public:
-    // The frame picture's size; the widget takes it.
+    // The frame picture's size as made; the widget takes it, times its scale.
     static constexpr QSize kFrameSize{975, 848};
 
     explicit BookArea(QWidget *parent);
+
+    // Draws the frame picture s times its size (rendered anew from its drawing, so it stays
+    // sharp) and takes that size; the surface shows the bare frame until the next drawing.
+    void setScale(const BookScale &scale);
+    const BookScale &scale() const { return m_scale; }
 
     // The off-screen image that frames are drawn into.
     QImage &surface() { return m_surface; }
@@ -30,7 +37,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-    const QImage m_background;
+    BookScale m_scale;
+    QImage m_background;
     QImage m_surface;
 };
 

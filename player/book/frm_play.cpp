@@ -18,6 +18,7 @@
 #include "player/book/page_table.h"
 #include "player/book/page_template.h"
 #include "player/book/page_turn.h"
+#include "player/book/picture_loader.h"
 #include "player/book/speed_chooser.h"
 #include "player/book/speed_file.h"
 #include "player/book/volume_file.h"
@@ -67,7 +68,6 @@ constexpr int kDownloadTop = 44;
 constexpr int kBookAreaTop = -80;
 // The book frame: the page opening lies 17 pixels above its bottom edge.
 constexpr int kFrameBottomMargin = 17;
-constexpr int kBookAreaOffset = 19; // the book area's left edge is x0 - 19
 constexpr QRect kLeftBorder{0, 252, 21, 581};
 constexpr QRect kRightBorder{952, 250, 21, 581};
 constexpr QRect kPage1{870, 258, 87, 33};
@@ -171,12 +171,10 @@ frmPlay::~frmPlay() = default;
 
 void frmPlay::buildBookArea()
 {
-    m_picture2->move(0, kBookAreaTop);
+    m_areaTop = kBookAreaTop;
+    m_picture2->move(0, m_areaTop);
+    applyScale({});
     m_picRigthBorder->hide();
-    m_page1->setGeometry(kPage1);
-    book::stylePageNumber(*m_page1);
-    m_image7->setGeometry(kImage7);
-    m_image8->setGeometry(kImage8);
     connect(m_image7, &controls::ImageControl::clicked, this, &frmPlay::L2R);
     connect(m_image8, &controls::ImageControl::clicked, this, &frmPlay::R2L);
     connect(m_picture2, &book::BookArea::mouseMoved, this, &frmPlay::giveKeyFocus);
@@ -304,19 +302,65 @@ void frmPlay::resumeWhenUnpacked()
     }
 }
 
+void frmPlay::applyScale(const book::BookScale &scale)
+{
+    if (scale == m_scale && !m_spread.isNull())
+        return;
+    m_scale = scale;
+    m_picture2->setScale(scale);
+    const int y0 = book::BookArea::kFrameSize.height() - book::kPageHeight - kFrameBottomMargin;
+    m_spread = scale.rect(QRect(book::kPageLeft, y0, book::kPageWidth, book::kPageHeight));
+    m_picLeftBorder->setGeometry(scale.rect(kLeftBorder));
+    m_picRigthBorder->setGeometry(scale.rect(kRightBorder));
+    m_page1->setGeometry(scale.rect(kPage1));
+    book::stylePageNumber(*m_page1, scale.factor());
+    m_image7->setGeometry(scale.rect(kImage7));
+    m_image8->setGeometry(scale.rect(kImage8));
+    for (book::PageTemplate *sample : m_samples) {
+        if (sample)
+            sample->setScale(scale);
+    }
+    // The page's template follows the spread it lies on.
+    if (m_currentTemplate)
+        m_currentTemplate->setGeometry(QRect(m_currentTemplate->pos(), templateSize()));
+}
+
+QSize frmPlay::pictureSize() const
+{
+    return m_scale.isOne() ? QSize() : m_spread.size();
+}
+
+QSize frmPlay::templateSize() const
+{
+    // The spread, one pixel less in height.
+    return m_spread.size() - QSize(0, 1);
+}
+
+QPoint frmPlay::templatePosition() const
+{
+    return {m_x0 + 1, m_areaTop + m_y0};
+}
+
 void frmPlay::layOut()
 {
-    m_x0 = book::roundEven((width() - book::kPageWidth) / 2.0);
-    m_y0 = book::roundEven(double(m_picture2->height()) - book::kPageHeight - kFrameBottomMargin);
-    m_picture2->move(m_x0 - kBookAreaOffset, kBookAreaTop);
+    applyScale(book::BookScale::toFit(size(), kToolbarHeight));
+    m_x0 = book::roundEven((width() - m_spread.width()) / 2.0);
+    m_y0 = m_spread.top();
+    m_areaTop = m_scale.areaTop(height());
+    // The spread lies at x0 + 1 on screen.
+    m_picture2->move(m_x0 + 1 - m_spread.left(), m_areaTop);
+    if (m_currentTemplate)
+        m_currentTemplate->move(templatePosition());
 
     // The page shown: a cover loads directly; a content page's stored picture is enciphered,
-    // so pic1 keeps the decoded picture it holds.
+    // so pic1 keeps the decoded picture it holds (fitted anew when the spread's size changed).
     if (m_currentPage >= 0 && m_currentPage < pageCount()) {
-        const QImage picture =
-            m_pictures.load(Store::current().localPath(m_pages.List2().at(m_currentPage)));
+        const QImage picture = m_pictures.load(
+            Store::current().localPath(m_pages.List2().at(m_currentPage)), pictureSize());
         if (!picture.isNull())
             m_pic1 = picture;
+        else
+            m_pic1 = book::fitted(m_pic1, pictureSize());
     }
     m_pic2 = QImage();
 
@@ -329,7 +373,7 @@ void frmPlay::layOut()
     m_download->move(width() - m_download->width() - 10, kDownloadTop);
 
     refreshSpread(m_pic1);
-    m_liftBase = book::liftBase();
+    m_liftBase = book::liftBase(m_spread.width());
     giveKeyFocus();
 
     const int volume = book::readVolume(Store::current().root() + QStringLiteral("/vol.txt"));
@@ -339,7 +383,7 @@ void frmPlay::layOut()
 
 void frmPlay::refreshSpread(const QImage &picture)
 {
-    book::drawSpread(m_picture2->surface(), m_picture2->background(), picture, m_y0);
+    book::drawSpread(m_picture2->surface(), m_picture2->background(), picture, m_spread);
     m_sheetShown = QRect();
     m_picture2->update();
 }
@@ -428,8 +472,7 @@ void frmPlay::noteMissingPage()
         m_missingPage->clear();
         return;
     }
-    const QPoint paper = m_picture2->pos() + QPoint(book::kPageLeft, m_y0);
-    m_missingPage->show(m_currentPage, QRect(paper, QSize(book::kPageWidth, book::kPageHeight)));
+    m_missingPage->show(m_currentPage, m_spread.translated(m_picture2->pos()));
 }
 
 void frmPlay::fetchMissingPage(int k)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "player/book/book_scale.h"
 #include "player/book/page_template.h"
 #include "player/book/picture_loader.h"
 #include "player/book/progress_keeper.h"
@@ -94,6 +95,10 @@ public:
     book::PageTemplate *currentTemplate() const { return m_currentTemplate; }
     int x0() const { return m_x0; }
     int y0() const { return m_y0; }
+    // The book area's scale, and where the spread is drawn in the book area (20, y0, W x H as
+    // made, times the scale).
+    const book::BookScale &scale() const { return m_scale; }
+    QRect spread() const { return m_spread; }
     QString shownPictureFile() const { return m_shownFile; }
     const QImage &pic1() const { return m_pic1; }
     const QImage &Pic2() const { return m_pic2; }
@@ -149,6 +154,13 @@ private:
     void buildToolbar();
     void buildBookArea();
     void layOut();
+    // Lays the book area and what lies on it out at scale.
+    void applyScale(const book::BookScale &scale);
+    // The size pictures are fitted to: the spread as drawn (none at scale 1: they are
+    // stretched as they are); the template's size; where the template lies in the window.
+    QSize pictureSize() const;
+    QSize templateSize() const;
+    QPoint templatePosition() const;
     void refreshSpread(const QImage &picture);
     void onKeyUp(int key);
     void lastPage();
@@ -228,6 +240,9 @@ private:
     qint16 m_autoPlay = 0;
     int m_x0 = 0;
     int m_y0 = 0;
+    book::BookScale m_scale;
+    QRect m_spread;
+    int m_areaTop = 0;
     int m_liftBase = 0;
     // The sheet's position during a turn.
     int m_x = 0;

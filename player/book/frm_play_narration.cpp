@@ -42,8 +42,7 @@ void frmPlay::playSample(const QString &sample, const QString &resName, const QI
     const Store store = Store::current();
     if (m_currentTemplate) {
         m_currentTemplate->hide();
-        m_currentTemplate->setGeometry(m_x0 + 1, m_y0 - 80, book::kTemplateSize.width(),
-                                       book::kTemplateSize.height());
+        m_currentTemplate->setGeometry(QRect(templatePosition(), templateSize()));
         m_currentTemplate->setPage(m_currentPage);
         m_currentTemplate->setFocusBox(m_txtCallKeyUp);
         m_currentTemplate->setPath(store.scratch(), objPic);

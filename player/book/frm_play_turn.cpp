@@ -77,7 +77,7 @@ void frmPlay::loadPicture(QImage &buffer)
 {
     // A picture that cannot be loaded leaves the buffer empty: the page shows the frame's
     // empty paper.
-    buffer = m_pictures.load(m_shownFile);
+    buffer = m_pictures.load(m_shownFile, pictureSize());
 }
 
 void frmPlay::R2L()
@@ -109,8 +109,9 @@ void frmPlay::R2L()
 
     // The buffers hold other pictures than any frame drawn before.
     m_sheetShown = QRect();
+    // The sheet's positions as made, drawn s times further: the same frames, as many.
     for (int x = book::kPageWidth; x >= book::roundEven(book::kPageWidth / 50.0); x -= kFrameStep) {
-        m_x = x;
+        m_x = m_scale.length(x);
         Blting(x >= book::kPageWidth / 2.0);
         Delay(kFrameDelayMs);
     }
@@ -152,7 +153,7 @@ void frmPlay::L2R()
     m_sheetShown = QRect();
     const int lastX = book::roundEven(book::kPageWidth - book::kPageWidth / 50.0);
     for (int x = 0; x <= lastX; x += kFrameStep) {
-        m_x = x;
+        m_x = m_scale.length(x);
         Blting(x > book::kPageWidth / 2.0);
         Delay(kFrameDelayMs);
     }
@@ -180,7 +181,7 @@ void frmPlay::Blting(bool Reverse)
 {
     const book::FrameDamage damage =
         book::drawTurnFrame(m_picture2->surface(), m_picture2->background(), m_pic1, m_pic2, m_x,
-                            m_y0, Reverse, m_sheetShown);
+                            m_spread, Reverse, m_sheetShown);
     m_sheetShown = damage.sheet;
     m_picture2->update(damage.changed);
 }

@@ -28,25 +28,34 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // The pen grows with the book area's scale.
+    void setScale(double scale)
+    {
+        m_pen = 2 * scale;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        constexpr qreal kPen = 2;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(0, 128, 0), kPen));
+        painter.setPen(QPen(QColor(0, 128, 0), m_pen));
         const qreal radius = std::min(width(), height()) / 8.0;
-        painter.drawRoundedRect(QRectF(rect()).adjusted(kPen / 2, kPen / 2, -kPen / 2, -kPen / 2),
-                                radius, radius);
+        painter.drawRoundedRect(
+            QRectF(rect()).adjusted(m_pen / 2, m_pen / 2, -m_pen / 2, -m_pen / 2), radius, radius);
     }
+
+private:
+    qreal m_pen = 2;
 };
 
 } // namespace
 
-void stylePageNumber(QLabel &label)
+void stylePageNumber(QLabel &label, double scale)
 {
     QFont font(QStringLiteral("Goudy Bookletter 1911"));
-    font.setPointSizeF(21.75);
+    font.setPointSizeF(21.75 * scale);
     font.setBold(true);
     font.setItalic(true);
     label.setFont(font);
@@ -96,6 +105,23 @@ PageTemplate::PageTemplate(int number, MediaPlayer &player, QWidget *parent)
     m_image1->raise();
     m_image2->raise();
     m_page->raise();
+}
+
+void PageTemplate::setScale(const BookScale &scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    const QList<templates::HotSpot> spots = templates::hotSpots(m_number);
+    for (qsizetype i = 0; i < spots.size() && size_t(i) < m_labels.size(); ++i) {
+        auto *outline = static_cast<Outline *>(m_shapes[size_t(i)]);
+        outline->setGeometry(scale.rect(spots[i].shape));
+        outline->setScale(scale.factor());
+        m_labels[size_t(i)]->setGeometry(scale.rect(spots[i].label));
+    }
+    m_page->setGeometry(scale.rect(kPageLabel));
+    stylePageNumber(*m_page, scale.factor());
+    placeStrips();
 }
 
 void PageTemplate::setFocusBox(QWidget *focusBox)
@@ -175,9 +201,16 @@ void PageTemplate::mousePressEvent(QMouseEvent *event)
 void PageTemplate::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeStrips();
+}
+
+void PageTemplate::placeStrips()
+{
     // The strips cover the whole height of the template.
-    m_image1->setGeometry(kRightStripLeft, 0, kRightStripWidth, height());
-    m_image2->setGeometry(0, 0, kLeftStripWidth, height());
+    const QRect right = m_scale.rect(QRect(kRightStripLeft, 0, kRightStripWidth, 0));
+    const QRect left = m_scale.rect(QRect(0, 0, kLeftStripWidth, 0));
+    m_image1->setGeometry(right.left(), 0, right.width(), height());
+    m_image2->setGeometry(left.left(), 0, left.width(), height());
 }
 
 } // namespace tv::book

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "player/book/book_scale.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -32,6 +34,11 @@ public:
     PageTemplate(int number, MediaPlayer &player, QWidget *parent);
 
     int number() const { return m_number; }
+
+    // Lays the hot spots, their outlines, the page label and the strips out s times their
+    // size, over a spread drawn that much larger; the window sizes the template to match.
+    void setScale(const BookScale &scale);
+    const BookScale &scale() const { return m_scale; }
 
     // The window's setParent: remembers the box that gets the keyboard focus back after a
     // sound has started or a click elsewhere on the template (the name setParent is
@@ -70,9 +77,11 @@ protected:
 private:
     void highlight(int index);
     void giveFocus();
+    void placeStrips();
 
     const int m_number;
     MediaPlayer &m_player;
+    BookScale m_scale;
     QString m_path;
     QImage m_picture;
     QPointer<QWidget> m_focusBox;
@@ -88,9 +97,9 @@ private:
 // A template's size: the page spread, one pixel less in height.
 inline constexpr QSize kTemplateSize{932, 578};
 
-// Gives a page number label its look: centred, Goudy Bookletter 1911 bold italic 21.75 pt in
-// (255,128,128), transparent to the mouse.
-void stylePageNumber(QLabel &label);
+// Gives a page number label its look: centred, Goudy Bookletter 1911 bold italic 21.75 pt
+// (times scale) in (255,128,128), transparent to the mouse.
+void stylePageNumber(QLabel &label, double scale = 1);
 
 } // namespace book
 } // namespace tv

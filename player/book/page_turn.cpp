@@ -98,13 +98,20 @@ void stretchCopy(QImage &target, const QRect &to, const QImage &source, const QR
 
 FrameValues frameValues(int x, int y0)
 {
+    return frameValues(x, spreadAt(y0));
+}
+
+FrameValues frameValues(int x, const QRect &page)
+{
+    const int w = page.width();
+    const int h = page.height();
     FrameValues v;
-    v.h = roundEven((liftBase() - kPageHeight) * std::sin(double(x) / kPageWidth * kLiftPi));
-    v.outX = kPageLeft + x;
-    v.outY = y0 - v.h;
-    v.OutWidth = roundEven(kPageWidth / 2.0 - x);
-    v.outStartHeight = kPageHeight;
-    v.outEndHeight = kPageHeight;
+    v.h = roundEven((liftBase(w) - h) * std::sin(double(x) / w * kLiftPi));
+    v.outX = page.left() + x;
+    v.outY = page.top() - v.h;
+    v.OutWidth = roundEven(w / 2.0 - x);
+    v.outStartHeight = h;
+    v.outEndHeight = h;
     v.outYOff = v.h;
     return v;
 }
@@ -182,9 +189,17 @@ FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImag
                           const QImage &Pic2, int x, int y0, bool Reverse,
                           const QRect &previousSheet)
 {
+    return drawTurnFrame(surface, background, pic1, Pic2, x, spreadAt(y0), Reverse,
+                         previousSheet);
+}
+
+FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
+                          const QImage &Pic2, int x, const QRect &page, bool Reverse,
+                          const QRect &previousSheet)
+{
     if (surface.size() != background.size() || surface.format() != background.format())
         surface = background.copy();
-    const FrameValues v = frameValues(x, y0);
+    const FrameValues v = frameValues(x, page);
     const QImage &source = Reverse ? pic1 : Pic2;
     const Sheet sheet(surface, v.outX, v.outY, v.OutWidth, v.outStartHeight, v.outEndHeight,
                       v.outYOff, source, roundEven(source.width() / 2.0), source.height(),
@@ -196,15 +211,18 @@ FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImag
 
     // The two halves cover the page opening whole when both pictures are there.
     const bool covered = !pic1.isNull() && !Pic2.isNull();
-    const int half = roundEven(kPageWidth / 2.0);
+    const int half = roundEven(page.width() / 2.0);
     clearAround(surface, background,
-                covered ? QRect(kPageLeft, y0, 2 * half, kPageHeight) : QRect(), changed);
+                covered ? QRect(page.left(), page.top(), 2 * half, page.height()) : QRect(),
+                changed);
     if (!pic1.isNull())
-        stretchCopy(surface, QRect(kPageLeft, y0, half, kPageHeight), pic1,
+        stretchCopy(surface, QRect(page.left(), page.top(), half, page.height()), pic1,
                     QRect(0, 0, roundEven(pic1.width() / 2.0), pic1.height()), changed);
     if (!Pic2.isNull()) {
         const int sourceHalf = roundEven(Pic2.width() / 2.0);
-        stretchCopy(surface, QRect(roundEven(kPageWidth / 2.0 + kPageLeft), y0, half, kPageHeight),
+        stretchCopy(surface,
+                    QRect(roundEven(page.width() / 2.0 + page.left()), page.top(), half,
+                          page.height()),
                     Pic2, QRect(sourceHalf, 0, sourceHalf, Pic2.height()), changed);
     }
     sheet.draw(surface);
@@ -213,10 +231,15 @@ FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImag
 
 void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0)
 {
+    drawSpread(surface, background, picture, spreadAt(y0));
+}
+
+void drawSpread(QImage &surface, const QImage &background, const QImage &picture,
+                const QRect &page)
+{
     clearAround(surface, background, {});
     if (!picture.isNull())
-        stretchCopy(surface, QRect(kPageLeft, y0, kPageWidth, kPageHeight), picture,
-                    picture.rect());
+        stretchCopy(surface, page, picture, picture.rect());
 }
 
 } // namespace tv::book

@@ -14,6 +14,12 @@ namespace tv::book {
 
 inline constexpr int kPageLeft = 20;    // where the spread is drawn inside the book area
 
+// The spread's place in the book area as made: kPageLeft, y0, W x H.
+inline QRect spreadAt(int y0)
+{
+    return {kPageLeft, y0, kPageWidth, kPageHeight};
+}
+
 // Rounds to the nearest whole number, ties to even.
 int roundEven(double value);
 
@@ -41,6 +47,8 @@ struct FrameValues
     int outYOff = 0;
 };
 FrameValues frameValues(int x, int y0);
+// The same for a spread drawn at page (its size W x H, its left edge the page area's left).
+FrameValues frameValues(int x, const QRect &page);
 
 // The sheet of one frame, planned column by column before anything is drawn.
 class Sheet
@@ -92,9 +100,16 @@ struct FrameDamage
 FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
                           const QImage &Pic2, int x, int y0, bool Reverse,
                           const QRect &previousSheet = {});
+// The same for a spread drawn at page (the book area scaled: page is spreadAt(y0) times s).
+FrameDamage drawTurnFrame(QImage &surface, const QImage &background, const QImage &pic1,
+                          const QImage &Pic2, int x, const QRect &page, bool Reverse,
+                          const QRect &previousSheet = {});
 
 // The book area cleared to its background with the whole of picture stretched over the page
 // opening at 20, y0.
 void drawSpread(QImage &surface, const QImage &background, const QImage &picture, int y0);
+// The same over the page opening at page.
+void drawSpread(QImage &surface, const QImage &background, const QImage &picture,
+                const QRect &page);
 
 } // namespace tv::book

@@ -16,17 +16,26 @@ QImage toSpreadFormat(const QImage &picture)
 
 } // namespace
 
-QImage PictureLoader::load(const QString &path)
+QImage fitted(const QImage &picture, QSize spread)
+{
+    if (picture.isNull() || !spread.isValid() || picture.size() == spread)
+        return picture;
+    return picture.scaled(spread, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage PictureLoader::load(const QString &path, QSize spread)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes = file.read(kKeptFileBytes + 1);
     if (bytes.size() > kKeptFileBytes)
-        return toSpreadFormat(QImage(path));
-    if (bytes != m_bytes || m_picture.isNull()) {
-        m_picture = toSpreadFormat(QImage::fromData(bytes));
+        return fitted(toSpreadFormat(QImage(path)), spread);
+    if (bytes != m_bytes || m_picture.isNull() || spread != m_spread) {
+        m_picture = fitted(toSpreadFormat(QImage::fromData(bytes)), spread);
         m_bytes = m_picture.isNull() ? QByteArray() : std::move(bytes);
+        m_spread = spread;
     }
     return m_picture;
 }
