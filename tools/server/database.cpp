@@ -49,6 +49,14 @@ Result<void> connect(QSqlDatabase &db, const DatabaseTarget &target)
 Result<QSqlQuery> execute(QSqlDatabase &db, const QString &sql, const QVariantList &values)
 {
     QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (values.isEmpty()) {
+        // PostgreSQL prepares no schema statements; a statement without values has nothing
+        // to bind.
+        if (!query.exec(sql))
+            return failure(QStringLiteral("\"%1\" failed: %2").arg(sql, query.lastError().text()));
+        return query;
+    }
     if (!query.prepare(sql))
         return failure(QStringLiteral("cannot prepare \"%1\": %2").arg(sql, query.lastError().text()));
     for (const QVariant &value : values)
@@ -167,13 +175,21 @@ void Database::serve(int index)
                 next = m_queue.front();
                 m_queue.pop_front();
             }
-            QString why;
-            if (!db.isOpen()) {
-                if (const Result<void> opened = connect(db, m_target); !opened)
-                    why = QString::fromStdString(opened.error());
+            // A connection open from before may have been lost meanwhile (the database
+            // restarted): work it fails runs once more on a fresh one.
+            const bool wasOpen = db.isOpen();
+            for (int attempt = 0; attempt < (wasOpen ? 2 : 1); ++attempt) {
+                QString why;
+                if (!db.isOpen()) {
+                    if (const Result<void> opened = connect(db, m_target); !opened)
+                        why = QString::fromStdString(opened.error());
+                }
+                if ((*next.first)(db.isOpen() ? &db : nullptr, why))
+                    break;
+                if (!db.isOpen())
+                    break;
+                db.close(); // opened afresh for what comes next
             }
-            if (!(*next.first)(db.isOpen() ? &db : nullptr, why) && db.isOpen())
-                db.close(); // opened afresh for the next statement
             next.second->set_value();
         }
         db.close();

@@ -20,8 +20,9 @@
 
 // The client server's database: a few threads of its own, each with one connection (a Qt SQL
 // connection is used only on the thread that opened it), run the statements the request
-// threads hand them. A connection that fails a statement is closed and opened again for the
-// next one, so the server serves on when a database that was down is back.
+// threads hand them. A connection that fails a statement is closed and opened again, and
+// the work runs once more on it when the old connection may merely have been lost; so the
+// server serves on when a database that was down is back.
 namespace tv::server {
 
 class Database
@@ -36,8 +37,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Runs work on one of the connections and waits for its result. A failed result also
-    // closes that connection. Statements take their values only as bound parameters.
+    // Runs work on one of the connections and waits for its result. Work may run twice (see
+    // above), so it is one transaction or one statement. Statements take their values only as
+    // bound parameters.
     template <typename T>
     Result<T> run(std::function<Result<T>(QSqlDatabase &)> work)
     {
@@ -71,7 +73,8 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// A statement prepared on db with its values bound in order, then run; its error as a failure.
+// A statement prepared on db with its values bound in order, then run (one without values
+// runs as it is: it has nothing to bind); its error as a failure.
 Result<QSqlQuery> execute(QSqlDatabase &db, const QString &sql, const QVariantList &values = {});
 
 // Transactions as both engines need them: SQLite's take the write lock at their start

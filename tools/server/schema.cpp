@@ -30,11 +30,13 @@ Result<void> createVersionTable(QSqlDatabase &db)
 {
     // Two servers starting at once may both create it; the second one's failure is harmless
     // when the table is there afterwards.
-    auto created = execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version "
-                                              "(id INTEGER PRIMARY KEY CHECK (id = 1), "
-                                              "version INTEGER NOT NULL)"));
-    if (!created && !db.tables().contains(QStringLiteral("schema_version")))
-        return failure(created.error());
+    if (!db.tables().contains(QStringLiteral("schema_version"))) {
+        auto created = execute(db, QStringLiteral("CREATE TABLE IF NOT EXISTS schema_version "
+                                                  "(id INTEGER PRIMARY KEY CHECK (id = 1), "
+                                                  "version INTEGER NOT NULL)"));
+        if (!created && !db.tables().contains(QStringLiteral("schema_version")))
+            return failure(created.error());
+    }
     auto row = execute(db, QStringLiteral("INSERT INTO schema_version (id, version) VALUES (1, 0) "
                                           "ON CONFLICT (id) DO NOTHING"));
     if (!row)
