@@ -76,7 +76,8 @@ QString NginxServer::adaptedBlock(const QString &fileName,
     return block;
 }
 
-NginxServer::NginxServer(const QString &dataDir, quint16 clientPort, Certificate certificate)
+NginxServer::NginxServer(const QString &dataDir, quint16 clientPort, Certificate certificate,
+                         quint16 secondClientPort)
 {
     const QString nginx = program();
     if (nginx.isEmpty()) {
@@ -119,8 +120,10 @@ NginxServer::NginxServer(const QString &dataDir, quint16 clientPort, Certificate
           "access_log " + clientAccessLog() + " toviread_client;"},
          {"error_log /var/log/nginx/toviread-client.error.log crit;",
           "error_log " + clientErrorLog() + " crit;"},
-         {"proxy_pass http://127.0.0.1:8080;",
-          QString("proxy_pass http://127.0.0.1:%1;").arg(clientPort)}});
+         {"server 127.0.0.1:8080 max_conns=64;",
+          QString("server 127.0.0.1:%1 max_conns=64;").arg(clientPort)},
+         {"server 127.0.0.1:8081 max_conns=64;",
+          QString("server 127.0.0.1:%1 max_conns=64;").arg(secondClientPort ? secondClientPort : clientPort)}});
     if (!m_error.isEmpty())
         return;
 

@@ -21,8 +21,10 @@ public:
     // or expired.
     enum class Certificate { Valid, OtherHost, Expired };
 
+    // secondClientPort: a second client server instance beside the first (0: none).
     explicit NginxServer(const QString &dataDir, quint16 clientPort = 0,
-                         Certificate certificate = Certificate::Valid);
+                         Certificate certificate = Certificate::Valid,
+                         quint16 secondClientPort = 0);
     ~NginxServer(); // stops nginx
 
     NginxServer(const NginxServer &) = delete;

@@ -1,7 +1,9 @@
 // Several servers on one PostgreSQL database behave as one: a session held on one is held on
 // all and ended from any, a killed server loses nothing, the login limit counts across them,
-// and a database that goes away while they run makes them answer 503 until it is back.
+// a database that goes away while they run makes them answer 503 until it is back, and the
+// shipped nginx block fronts them as one.
 #include "tests/tools/server/postgres_cluster.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"
@@ -17,6 +19,7 @@
 namespace {
 
 using tv::test::DataFolder;
+using tv::test::NginxServer;
 using tv::test::PostgresCluster;
 using tv::test::ReferenceServer;
 using tv::test::sendRaw;
@@ -47,8 +50,11 @@ protected:
 
     std::unique_ptr<ReferenceServer> start(const QStringList &extra = {}) const
     {
+        // Many logins of one id in a minute across the suite: a limit well above them, unless
+        // a test gives its own (the last one given counts).
         return std::make_unique<ReferenceServer>(
-            s_data->path(), QStringList{"--database", s_postgres->uri()} + extra);
+            s_data->path(),
+            QStringList{"--database", s_postgres->uri(), "--login-limit", "1000"} + extra);
     }
 
     static QByteArray login(const ReferenceServer &server, const QString &from = {},
@@ -137,6 +143,37 @@ TEST_F(InstancesTest, ADatabaseThatGoesAwayIsAnsweredWith503UntilItIsBack)
     EXPECT_EQ(login(*m_servers[1]), "-2");
     EXPECT_TRUE(a.isRunning());
     EXPECT_TRUE(m_servers[1]->isRunning());
+}
+
+// The shipped client block in front of both servers: one address for the programs, and a
+// server killed behind it is skipped.
+TEST_F(InstancesTest, NginxFrontsBothServersAndSkipsAKilledOne)
+{
+    if (NginxServer::program().isEmpty())
+        GTEST_SKIP() << "nginx is not installed";
+    const NginxServer nginx(s_data->path(), quint16(QUrl(m_servers[0]->clientBase()).port()),
+                            NginxServer::Certificate::Valid,
+                            quint16(QUrl(m_servers[1]->clientBase()).port()));
+    ASSERT_TRUE(nginx.isRunning()) << qPrintable(nginx.error());
+    auto send = [&](const QByteArray &target) {
+        return sendRaw(nginx.clientBase(), "POST", target, {}, {}, nginx.caFile());
+    };
+    const QByteArray exit = "//exit.jsp?userType=0&keynumber=demo%20&pass=tovi2026";
+    const QByteArray login = "//login.jsp?keynumber=demo&pass=tovi2026&clientType=0";
+    EXPECT_EQ(send(exit).body, "1");
+    EXPECT_GT(send(login).body.toInt(), 0);
+    // Whichever server each request reaches, the session is one.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(send(login).body, "-2") << i;
+    ::kill(pid_t(m_servers[0]->processId()), SIGKILL);
+    m_servers[0].reset();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(send(login).status, 200) << i;
+        EXPECT_EQ(send(login).body, "-2") << i;
+    }
+    EXPECT_EQ(send(exit).body, "1");
+    EXPECT_GT(send(login).body.toInt(), 0);
+    EXPECT_EQ(send("/healthz").status, 200);
 }
 
 } // namespace
