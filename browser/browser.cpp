@@ -1,6 +1,7 @@
 #include "browser/browser.h"
 
 #include "browser/origin_page.h"
+#include "browser/web_engine_start.h"
 #include "browser/web_origin.h"
 
 #include <QChildEvent>
@@ -52,7 +53,7 @@ QString loadFailurePage(const QString &message, const QString &retryToken)
 } // namespace
 
 WebBrowser::WebBrowser(const QUrl &home, QWidget *parent)
-    : QWebEngineView(parent),
+    : QWebEngineView(startedWebEngine(parent)),
       m_page(new OriginBoundPage(home, this)),
       m_retryToken(QUuid::createUuid().toString(QUuid::WithoutBraces))
 {

@@ -1,4 +1,5 @@
 #include "flash/ruffle_view.h"
+#include "browser/web_engine_start.h"
 
 #include "swf/controller_movie.h"
 #include "flash/flash_scheme.h"
@@ -36,7 +37,7 @@ QByteArray resource(const QString &path)
 } // namespace
 
 RuffleView::RuffleView(const QString &ruffleFolder, QWidget *parent)
-    : QWebEngineView(parent), m_page(std::make_unique<FlashPage>(flashUrl(QString::fromLatin1(kPage)), &m_profile))
+    : QWebEngineView(startedWebEngine(parent)), m_page(std::make_unique<FlashPage>(flashUrl(QString::fromLatin1(kPage)), &m_profile))
 {
     m_profile.installUrlSchemeHandler(kFlashScheme, &m_files);
     m_profile.setUrlRequestInterceptor(&m_guard);

@@ -2,6 +2,7 @@
 // already downloaded; started by the launcher with
 // "toviread_client::" + the launcher's folder.
 #include "art/artwork.h"
+#include "browser/web_engine_start.h"
 #include "flash/flash_scheme.h"
 #include "platform/instance.h"
 #include "platform/settings.h"
@@ -33,6 +34,9 @@ int main(int argc, char **argv)
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // The animation window's Flash player is served from a URL scheme of our own.
     tv::flash::registerFlashScheme();
+    // The login window shows no web page: the web engine's OpenGL start waits for the first
+    // web view.
+    tv::deferWebEngineStart();
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
     // The program icon: the windows' icon, which the tray icon shows.

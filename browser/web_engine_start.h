@@ -1,0 +1,25 @@
+#pragma once
+
+class QWidget;
+
+namespace tv {
+
+// The web engine's OpenGL start, moved from the program's start to its first web view.
+//
+// Qt WebEngine makes the OpenGL context every web view shares while the QApplication is being
+// constructed, unless one is set already; with software OpenGL that costs as much as the rest
+// of a window's start. A program whose first windows show no web page calls
+// deferWebEngineStart() before its QApplication: the shared context is then set, but made
+// only by startWebEngine(), which every web view runs before it touches the engine.
+
+// Before the QApplication: sets the shared context, not made yet. Once per program.
+void deferWebEngineStart();
+
+// Makes the shared context when deferWebEngineStart() left it unmade; otherwise nothing.
+void startWebEngine();
+
+// startWebEngine(), then parent: for a web view's base-class initialiser, so the context is
+// made before the view's members create a profile or a page.
+QWidget *startedWebEngine(QWidget *parent);
+
+} // namespace tv

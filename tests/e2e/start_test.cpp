@@ -1,0 +1,70 @@
+// The start: the login window shows before anything of the web engine has started, which
+// only the catalog's page starts.
+#include "tests/e2e/product_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+namespace tv::test::e2e {
+namespace {
+
+using Start = ProductTest;
+
+// The processes below pid, from /proc.
+QList<qint64> processesBelow(qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children[fields.at(1).toLongLong()] << entry.toLongLong();
+    }
+    QList<qint64> below = children.value(pid);
+    for (int i = 0; i < below.size(); ++i)
+        below << children.value(below.at(i));
+    return below;
+}
+
+// Whether the process has an OpenGL driver loaded (Mesa's, on the headless display): the web
+// engine's OpenGL start loads it, a window of plain widgets does not.
+bool mapsOpenGlDriver(qint64 pid)
+{
+    return readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("libGLX_mesa");
+}
+
+TEST_F(Start, TheLoginWindowShowsBeforeTheWebEngineStarts)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    startLauncher();
+    // Found here without waitForPlayer, which the login below runs.
+    qint64 player = 0;
+    ScreenWindow login;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QList<qint64> players = processesOf(installedPlayer());
+            player = players.isEmpty() ? 0 : players.front();
+            for (const ScreenWindow &w : player ? visibleWindows(player) : QList<ScreenWindow>()) {
+                if (w.geometry.size() == kLoginWindow)
+                    login = w;
+            }
+            return !login.id.isEmpty();
+        },
+        30000))
+        << "no login window";
+    screenshot(QStringLiteral("login-window"));
+    EXPECT_TRUE(processesBelow(player).isEmpty()) << "a web engine process runs at the login";
+    EXPECT_FALSE(mapsOpenGlDriver(player)) << "the web engine's OpenGL started at the login";
+
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+    EXPECT_FALSE(processesBelow(player).isEmpty()) << "the catalog runs no web engine process";
+    EXPECT_TRUE(mapsOpenGlDriver(player));
+}
+
+} // namespace
+} // namespace tv::test::e2e
