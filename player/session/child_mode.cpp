@@ -5,6 +5,9 @@
 #include "player/session/window_guard.h"
 #include "signing/password_hash.h"
 
+#include <QMessageBox>
+#include <QTextStream>
+
 namespace tv {
 
 Result<ChildMode> ChildMode::fromSettings(const Settings &settings)
@@ -23,6 +26,17 @@ Result<ChildMode> ChildMode::fromSettings(const Settings &settings)
     mode.m_on = true;
     mode.m_gate = ParentGate(settings.parentPin());
     return mode;
+}
+
+std::optional<ChildMode> startChildMode(const Settings &settings)
+{
+    Result<ChildMode> mode = ChildMode::fromSettings(settings);
+    if (mode)
+        return std::move(*mode);
+    const QString why = QString::fromStdString(mode.error());
+    QTextStream(stderr) << why << '\n';
+    QMessageBox::critical(nullptr, QStringLiteral("toviread"), why);
+    return std::nullopt;
 }
 
 void installChildMode(QWidget &window, std::initializer_list<QWidget *> buttons)

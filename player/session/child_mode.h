@@ -4,6 +4,7 @@
 #include "player/session/parent_gate.h"
 
 #include <initializer_list>
+#include <optional>
 
 class QWidget;
 
@@ -29,6 +30,10 @@ private:
     bool m_on = false;
     ParentGate m_gate;
 };
+
+// The program's child mode from the settings at start. When it is refused the user is told
+// why (a message box, and the log) and there is none: the program then ends without a window.
+std::optional<ChildMode> startChildMode(const Settings &settings);
 
 // Puts window under the program's child mode when it is on (nothing otherwise): full screen,
 // above other windows; closing it from outside (the window's manager, Alt+F4), Escape and a

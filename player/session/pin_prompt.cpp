@@ -12,7 +12,9 @@
 namespace tv {
 
 PinPrompt::PinPrompt(QWidget *window)
-    : QDialog(window, Qt::Dialog | Qt::WindowStaysOnTopHint), m_pin(new QLineEdit(this))
+    : QDialog(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      m_pin(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("家长验证"));
     setObjectName(QStringLiteral("PinPrompt"));

@@ -13,9 +13,11 @@ WindowGuard::WindowGuard(QWidget &window, QList<QWidget *> buttons, ParentGate &
                          Clock clock)
     : QObject(&window), m_window(window), m_gate(gate), m_clock(std::move(clock))
 {
-    // Above other windows and full screen from the first show: the flag before the window
-    // exists, the state after.
-    m_window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    // Above other windows and full screen from the first show: the flags before the window
+    // exists, the state after. A normal window, as window managers give tool windows no full
+    // screen (openbox does not).
+    m_window.setWindowFlags((m_window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window
+                            | Qt::WindowStaysOnTopHint);
     keepFullScreen();
     m_window.installEventFilter(this);
     for (QWidget *button : buttons) {
@@ -58,6 +60,14 @@ bool WindowGuard::filterWindowEvent(QEvent *event)
             return false;
         event->ignore();
         return true;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::Move:
+        // The window's own geometry (its layout before it shows, say) ends full screen without
+        // a state change; the show event comes before the window is mapped.
+        if (!(m_window.windowState() & Qt::WindowMinimized))
+            keepFullScreen();
+        return false;
     case QEvent::WindowStateChange:
         if (!(m_window.windowState() & Qt::WindowMinimized))
             keepFullScreen();

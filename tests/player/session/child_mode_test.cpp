@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,21 @@ TEST_F(WindowGuardTest, TheWindowIsFullScreenAboveOthersAndStaysSo)
         window.setWindowState(asked);
         EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowFullScreen);
     }
+}
+
+TEST(WindowGuardShowTest, TheWindowsOwnGeometryBeforeItsFirstShowLeavesItFullScreen)
+{
+    tv::ParentGate gate;
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool);
+    new tv::WindowGuard(window, {}, gate);
+    // As the catalog window lays itself out before it shows.
+    window.setGeometry(0, 0, 640, 481);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+    EXPECT_TRUE(window.windowState() & Qt::WindowFullScreen);
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_TRUE(window.windowHandle()->windowStates() & Qt::WindowFullScreen);
+    EXPECT_EQ(window.windowHandle()->type(), Qt::Window);
 }
 
 TEST_F(WindowGuardTest, ClosingFromOutsideAndTheLeavingKeysDoNothing)
