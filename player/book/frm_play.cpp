@@ -24,6 +24,7 @@
 #include "player/book/volume_file.h"
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
+#include "player/session/child_mode.h"
 #include "player/session/content_list.h"
 #include "player/session/delete_folder.h"
 #include "player/session/link_client.h"
@@ -163,6 +164,7 @@ frmPlay::frmPlay(QWidget &catalog, ArchiveExtractor &extractor, const book::Page
 
     if (const QScreen *screen = catalog.screen())
         setGeometry(screen->geometry());
+    installChildMode(*this, {m_imgMinMove, m_imgCloseMove});
 }
 
 // Destroyed with the catalog window or after unloading; the timers and the media player go
