@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "player/catalog/frm_main.h"
 #include "player/catalog/catalog_entry.h"
+#include "player/session/child_mode.h"
 #include "player/session/frm_client.h"
 #include "player/session/frm_start.h"
 #include "player/session/program_values.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -48,7 +50,14 @@ int main(int argc, char **argv)
         return 0;
 
     tv::Settings::setLauncherDir(tv::frmStart::launcherFolder(app.arguments().mid(1)));
+    // Child mode without a parent PIN would open windows no one could leave: no start.
+    std::optional<tv::ChildMode> childMode = tv::startChildMode(tv::Settings::current());
+    if (!childMode) {
+        tv::endLauncher();
+        return 1;
+    }
     tv::ProgramValues values;
+    values.childMode = std::move(*childMode);
     {
         tv::frmStart start;
         start.load();
