@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/package.sh: builds the project (installing what is missing) and makes the Debian
-# package build/package/toviread_VERSION_ARCH.deb with CPack. Install it with
+# packages build/package/toviread_VERSION_ARCH.deb (the reader) and
+# build/package/toviread-server_VERSION_ARCH.deb (the server, for operators) with CPack.
+# Install one with
 #   apt install ./build/package/toviread_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."

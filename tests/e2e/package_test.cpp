@@ -1,13 +1,16 @@
-// The Debian package as a user installs it: made by CPack from this build, unpacked into a
-// throwaway root, laid out where desktops and the programs look, depending on the Qt libraries
-// the programs link; its own launcher, against the reference server serving the package's own
-// player and extractor, brings up the player's login window.
+// The Debian packages as users and operators install them: made by CPack from this build,
+// unpacked into throwaway roots. The reader's is laid out where desktops and the programs look,
+// depends on the Qt libraries the programs link, and carries no server; its own launcher,
+// against the reference server serving the package's own player and extractor, brings up the
+// player's login window. The server's holds toviread-server, its systemd unit and the nginx
+// blocks.
 #include "tests/e2e/product_fixture.h"
 #include "tests/support/support.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -33,16 +36,25 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
     const ToolRun pack = runTool("cpack", {"--config", config, "-B", work.path() + "/out"}, kPackMs);
     ASSERT_EQ(pack.exitCode, 0) << pack.out.constData() << pack.err.constData();
     const QStringList debs = QDir(work.path() + "/out").entryList({"*.deb"}, QDir::Files);
-    ASSERT_EQ(debs.size(), 1) << pack.out.constData();
-    const QString deb = work.path() + "/out/" + debs.constFirst();
+    ASSERT_EQ(debs.size(), 2) << pack.out.constData();
+    const QStringList readers = debs.filter(QRegularExpression("^toviread_"));
+    const QStringList servers = debs.filter(QRegularExpression("^toviread-server_"));
+    ASSERT_EQ(readers.size(), 1) << qPrintable(debs.join(' '));
+    ASSERT_EQ(servers.size(), 1) << qPrintable(debs.join(' '));
+    const QString deb = work.path() + "/out/" + readers.constFirst();
+    const QString serverDeb = work.path() + "/out/" + servers.constFirst();
 
-    // Unpacked as dpkg would, into a root of its own.
+    // Unpacked as dpkg would, each into a root of its own.
     const QString root = work.path() + "/root";
+    const QString serverRoot = work.path() + "/server-root";
     ASSERT_EQ(runTool("dpkg-deb", {"-x", deb, root}, 60000).exitCode, 0);
+    ASSERT_EQ(runTool("dpkg-deb", {"-x", serverDeb, serverRoot}, 60000).exitCode, 0);
     for (const char *program : {"toviread", "toviread-player", "toviread-pass"}) {
         SCOPED_TRACE(program);
         EXPECT_TRUE(QFileInfo(root + "/usr/bin/" + program).isExecutable());
     }
+    EXPECT_FALSE(QFileInfo::exists(root + "/usr/bin/toviread-server"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/usr/share/toviread/nginx"));
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/applications/toviread.desktop"));
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/icons/hicolor/scalable/apps/toviread.svg"));
     EXPECT_TRUE(QFileInfo::exists(root + "/usr/share/toviread/ruffle/ruffle.js"))
@@ -65,11 +77,26 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
     EXPECT_TRUE(appstream.contains(("<release version=\"" + version + "\"").toUtf8()))
         << "the metadata's release is not the package's version " << qPrintable(version);
     EXPECT_FALSE(QImage(root + "/usr/share/toviread/screenshots/book-window.png").isNull());
-    // The operator's nginx server blocks, both over https.
+    // The server's package: the program, the operator's nginx server blocks, both over https,
+    // and a unit that runs the server as its own user, which may write only the data folder.
+    EXPECT_TRUE(QFileInfo(serverRoot + "/usr/bin/toviread-server").isExecutable());
     for (const char *block : {"toviread-download.conf", "toviread-client.conf"}) {
         SCOPED_TRACE(block);
-        EXPECT_TRUE(readFile(root + "/usr/share/toviread/nginx/" + block).contains("listen 443 ssl;"));
+        EXPECT_TRUE(readFile(serverRoot + "/usr/share/toviread-server/nginx/" + block)
+                        .contains("listen 443 ssl;"));
     }
+    const QByteArray unit =
+        readFile(serverRoot + "/usr/lib/systemd/system/toviread-server.service");
+    for (const char *line : {"User=toviread-server", "ProtectSystem=strict",
+                             "StateDirectory=toviread-server",
+                             "ExecStart=/usr/bin/toviread-server --data /var/lib/toviread-server"}) {
+        EXPECT_TRUE(unit.contains(line)) << line;
+    }
+    const QString serverDepends =
+        QString::fromUtf8(runTool("dpkg-deb", {"-f", serverDeb, "Depends"}).out).trimmed();
+    for (const char *library : {"libqt6sql6", "libqt6sql6-sqlite", "libcpp-httplib"})
+        EXPECT_TRUE(serverDepends.contains(QString::fromLatin1(library))) << library;
+    EXPECT_TRUE(runTool("dpkg-deb", {"-I", serverDeb, "postinst"}).out.contains("adduser --system"));
 
     // Depends names the Qt libraries the programs link.
     const QString depends =
@@ -79,6 +106,7 @@ TEST_F(Package, InstallsIntoARootAndItsLauncherBringsUpTheLogin)
         EXPECT_TRUE(depends.contains(QString::fromLatin1(library)))
             << library << " missing from Depends: " << qPrintable(depends);
     }
+    EXPECT_FALSE(depends.contains("libqt6sql6")) << "the reader carries the server's database";
 
     // The installed launcher installs the package's own player and extractor from the server
     // and the player comes up with its login window.
