@@ -115,6 +115,16 @@ bool key(const QString &keyName)
     return xdotool({"key", "--delay", "30", keyName});
 }
 
+bool mouseDown()
+{
+    return xdotool({"mousedown", "1"});
+}
+
+bool mouseUp()
+{
+    return xdotool({"mouseup", "1"});
+}
+
 bool keyDown(const QString &keyName)
 {
     return xdotool({"keydown", keyName});

@@ -49,6 +49,9 @@ bool key(const QString &keyName); // "Right", "Return", "space"
 bool keyDown(const QString &keyName);
 bool keyUp(const QString &keyName);
 bool typeText(const QString &text);
+// The left button pressed and let go where the pointer is, as two steps, for a press held.
+bool mouseDown();
+bool mouseUp();
 
 // The whole X screen, or the part of it in area.
 QImage grabScreen(const QRect &area = {});

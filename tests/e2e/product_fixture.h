@@ -80,6 +80,8 @@ protected:
     // when given, caFile as CaFile.
     void writeSettings(const QString &downloadBase = {}, const QString &clientBase = {},
                        const QString &caFile = {});
+    // Adds lines ("Key=value" each) to the settings file written.
+    void addSettings(const QString &lines);
     // Everything above with the built programs: the usual start of a story. With nginx, Debian's
     // nginx with the shipped server blocks serves over https, with a certificate from a CA
     // made for the test that the settings name as CaFile; the reference server is behind it.
