@@ -1,93 +1,160 @@
 // Child mode on a desktop with a window manager (Alt+F4 is the window manager's close request):
-// the catalog fills the screen, a click on its close button and Alt+F4 leave nothing, a held
-// close button asks for the parent PIN, a wrong PIN leaves everything as it was and the right
-// one closes as the click would have.
+// the windows fill the screen, a click on a close button, Alt+F4 and Escape leave nothing, a
+// held close button asks for the parent PIN, a wrong PIN leaves everything as it was and the
+// right one closes as the click would have.
 #include "tests/e2e/product_fixture.h"
 
 namespace tv::test::e2e {
 namespace {
 
-using ChildMode = ProductTest;
-
 constexpr auto kPin = "2468";
-// The PIN prompt's title.
+constexpr auto kWrongPin = "1357";
+
 bool isPinPrompt(const ScreenWindow &window)
 {
     return windowName(window) == QStringLiteral("家长验证");
 }
 
-TEST_F(ChildMode, CloseAndAltF4LeaveNothingAHeldCloseWithAWrongPinStaysWithTheRightOneCloses)
+class ChildMode : public ProductTest
 {
-    ASSERT_NO_FATAL_FAILURE(prepareProduct());
-    // The parent's way: the record from the content tool into the settings.
-    const ToolRun record =
-        runTool(binDir() + "/toviread-pack", {QStringLiteral("parent-pin"), kPin});
-    ASSERT_EQ(record.exitCode, 0) << record.err.constData();
-    ASSERT_NO_FATAL_FAILURE(addSettings(QStringLiteral("ChildMode=1\nParentPin=%1\n")
-                                            .arg(QString::fromUtf8(record.out.trimmed()))));
-    startLauncher();
-    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-    const qint64 player = playerPid();
-    const QRect wholeScreen(QPoint(0, 0), grabScreen().size());
-    const auto catalogFillsTheScreen = [&] {
-        const QList<ScreenWindow> windows = visibleWindows(player);
-        return !windows.isEmpty() && windows.first().geometry == wholeScreen;
-    };
-    const auto shownWindows = [&] {
+protected:
+    // The product with child mode on and the PIN's record made by the content tool, as a
+    // parent sets it up; the demo user logged in.
+    void logInInChildMode()
+    {
+        ASSERT_NO_FATAL_FAILURE(prepareProduct());
+        const ToolRun record =
+            runTool(binDir() + "/toviread-pack", {QStringLiteral("parent-pin"), kPin});
+        ASSERT_EQ(record.exitCode, 0) << record.err.constData();
+        ASSERT_NO_FATAL_FAILURE(addSettings(QStringLiteral("ChildMode=1\nParentPin=%1\n")
+                                                .arg(QString::fromUtf8(record.out.trimmed()))));
+        startLauncher();
+        ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+        m_screen = QRect(QPoint(0, 0), grabScreen().size());
+    }
+
+    QRect screenRect() const { return m_screen; }
+
+    // The player's windows that cover the whole screen.
+    int fullScreenWindows() const
+    {
+        int count = 0;
+        for (const ScreenWindow &w : visibleWindows(playerPid()))
+            count += w.geometry == m_screen ? 1 : 0;
+        return count;
+    }
+    std::string windowList() const
+    {
         QString text;
-        for (const ScreenWindow &w : visibleWindows(player))
-            text += QStringLiteral(" %1,%2 %3x%4").arg(w.geometry.x()).arg(w.geometry.y())
-                        .arg(w.geometry.width()).arg(w.geometry.height())
-                + QString::fromUtf8(runTool("xprop", {"-id", w.id, "_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_ALLOWED_ACTIONS"}).out);
+        for (const ScreenWindow &w : visibleWindows(playerPid()))
+            text += QStringLiteral(" %1,%2 %3x%4")
+                        .arg(w.geometry.x())
+                        .arg(w.geometry.y())
+                        .arg(w.geometry.width())
+                        .arg(w.geometry.height());
         return text.toStdString();
-    };
-    ASSERT_TRUE(waitUntil(catalogFillsTheScreen, 10000))
-        << "the catalog is not full screen; the player's windows:" << shownWindows();
-    // The catalog's close button, 13 pixels from the screen's right edge.
-    const QPoint close(wholeScreen.width() - 13, 7);
+    }
 
-    // A click on close, then Alt+F4.
-    ASSERT_TRUE(click(close));
-    ASSERT_TRUE(key(QStringLiteral("alt+F4")));
-    screenshot(QStringLiteral("click-and-alt-f4"));
+    // A click on button, Alt+F4 and Escape: what a child tries.
+    void tryToLeave(QPoint button, const QString &step)
+    {
+        ASSERT_TRUE(click(button));
+        ASSERT_TRUE(key(QStringLiteral("alt+F4")));
+        ASSERT_TRUE(key(QStringLiteral("Escape")));
+        screenshot(step);
+    }
 
-    // A press held on close asks for the PIN; by then the click and Alt+F4 are long handled.
-    const auto holdClose = [&] {
-        EXPECT_TRUE(moveMouse(close));
-        EXPECT_TRUE(mouseDown());
+    // Presses button and holds it until the PIN prompt shows (at most 15 s), then lets go.
+    bool holdForPrompt(QPoint button)
+    {
+        if (!moveMouse(button) || !mouseDown())
+            return false;
         const ScreenWindow prompt = waitForWindow(isPinPrompt, 15000);
-        EXPECT_TRUE(mouseUp());
-        return prompt;
-    };
-    const auto promptGone = [&] {
-        for (const ScreenWindow &w : visibleWindows(player)) {
-            if (isPinPrompt(w))
-                return false;
-        }
-        return true;
-    };
-    ASSERT_FALSE(holdClose().id.isEmpty()) << "a held close asked for no PIN";
-    EXPECT_TRUE(isRunning(player)) << "the click or Alt+F4 ended the player";
-    EXPECT_TRUE(requestsTo("/exit.jsp").isEmpty()) << "the click or Alt+F4 ran the exit";
-    EXPECT_TRUE(catalogFillsTheScreen());
+        return mouseUp() && !prompt.id.isEmpty();
+    }
+
+    // Types pin into the prompt and waits until it has gone.
+    bool answer(const char *pin)
+    {
+        return typeText(QString::fromLatin1(pin)) && key(QStringLiteral("Return"))
+            && waitUntil(
+                   [&] {
+                       for (const ScreenWindow &w : visibleWindows(playerPid())) {
+                           if (isPinPrompt(w))
+                               return false;
+                       }
+                       return true;
+                   },
+                   10000);
+    }
+
+private:
+    QRect m_screen;
+};
+
+TEST_F(ChildMode, TheCatalogStaysUntilAHeldCloseGetsTheRightPin)
+{
+    ASSERT_NO_FATAL_FAILURE(logInInChildMode());
+    const qint64 player = playerPid();
+    ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 1; }, 10000))
+        << "the catalog is not full screen; the player's windows:" << windowList();
+    // The catalog's close button, 13 pixels from the screen's right edge.
+    const QPoint close(screenRect().width() - 13, 7);
+
+    ASSERT_NO_FATAL_FAILURE(tryToLeave(close, QStringLiteral("click-alt-f4-escape")));
+    // By the time a held close has asked for the PIN, the click and the keys are long handled.
+    ASSERT_TRUE(holdForPrompt(close)) << "a held close asked for no PIN";
+    EXPECT_TRUE(isRunning(player)) << "the click, Alt+F4 or Escape ended the player";
+    EXPECT_TRUE(requestsTo("/exit.jsp").isEmpty()) << "the click, Alt+F4 or Escape ran the exit";
+    EXPECT_EQ(fullScreenWindows(), 1) << windowList();
     screenshot(QStringLiteral("pin-prompt"));
 
     // A wrong PIN: the prompt goes and everything stays.
-    ASSERT_TRUE(typeText(QStringLiteral("1357")));
-    ASSERT_TRUE(key(QStringLiteral("Return")));
-    ASSERT_TRUE(waitUntil(promptGone, 10000)) << "the prompt stayed after a wrong PIN";
+    ASSERT_TRUE(answer(kWrongPin)) << "the prompt stayed after a wrong PIN";
     EXPECT_TRUE(isRunning(player));
-    EXPECT_TRUE(catalogFillsTheScreen());
+    EXPECT_EQ(fullScreenWindows(), 1) << windowList();
     EXPECT_TRUE(requestsTo("/exit.jsp").isEmpty()) << "a wrong PIN ran the exit";
     screenshot(QStringLiteral("wrong-pin"));
 
     // The right PIN: the close button does what its click does, the exit.
-    ASSERT_FALSE(holdClose().id.isEmpty()) << "the second hold asked for no PIN";
-    ASSERT_TRUE(typeText(QString::fromLatin1(kPin)));
-    ASSERT_TRUE(key(QStringLiteral("Return")));
+    ASSERT_TRUE(holdForPrompt(close)) << "the second hold asked for no PIN";
+    ASSERT_TRUE(answer(kPin));
     EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 20000))
         << "the right PIN did not close the player";
     EXPECT_FALSE(requestsTo("/exit.jsp").isEmpty());
+    screenshot(QStringLiteral("right-pin"));
+}
+
+TEST_F(ChildMode, TheBookWindowStaysUntilAHeldCloseGetsTheRightPin)
+{
+    ASSERT_NO_FATAL_FAILURE(logInInChildMode());
+    const qint64 player = playerPid();
+    ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
+    ASSERT_TRUE(waitForBookWindow(30000)) << "the book window did not show";
+    // The book window over the catalog, both full screen.
+    ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 2; }, 10000))
+        << "the book window is not full screen; the player's windows:" << windowList();
+    screenshot(QStringLiteral("book"));
+    // The book window's close button, at the right end of its toolbar.
+    const QPoint close(screenRect().width() - 11, 9);
+
+    ASSERT_NO_FATAL_FAILURE(tryToLeave(close, QStringLiteral("click-alt-f4-escape")));
+    ASSERT_TRUE(holdForPrompt(close)) << "a held close asked for no PIN";
+    EXPECT_EQ(fullScreenWindows(), 2) << "the click, Alt+F4 or Escape closed the book:"
+                                      << windowList();
+    screenshot(QStringLiteral("pin-prompt"));
+
+    ASSERT_TRUE(answer(kWrongPin)) << "the prompt stayed after a wrong PIN";
+    EXPECT_EQ(fullScreenWindows(), 2) << "a wrong PIN closed the book:" << windowList();
+    screenshot(QStringLiteral("wrong-pin"));
+
+    // The right PIN closes the book: the catalog is back, the player runs on.
+    ASSERT_TRUE(holdForPrompt(close)) << "the second hold asked for no PIN";
+    ASSERT_TRUE(answer(kPin));
+    EXPECT_TRUE(waitUntil([&] { return fullScreenWindows() == 1; }, 15000))
+        << "the right PIN did not close the book:" << windowList();
+    EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
+    EXPECT_TRUE(isRunning(player));
     screenshot(QStringLiteral("right-pin"));
 }
 
