@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -91,6 +92,22 @@ private:
 };
 
 } // namespace
+
+double medianAnswerMs(const Target &target, int count, const QByteArray &request)
+{
+    Connection connection(target.port, 0);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        int status = 0;
+        QByteArray body;
+        const auto start = Clock::now();
+        if (!connection.exchange(request, &status, &body) || status != 200)
+            return -1;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
 
 double requestsPerSecond(const QList<Target> &targets, int clients, double seconds,
                          const RequestFor &request, const AnswerOk &ok, qint64 *failures)

@@ -24,4 +24,8 @@ using AnswerOk = std::function<bool(const QByteArray &body)>;
 double requestsPerSecond(const QList<Target> &targets, int clients, double seconds,
                          const RequestFor &request, const AnswerOk &ok, qint64 *failures);
 
+// The median time in ms from sending a request to its whole answer, over `count` requests one
+// after another on one kept-alive connection; -1 when one failed.
+double medianAnswerMs(const Target &target, int count, const QByteArray &request);
+
 } // namespace tv::bench

@@ -241,6 +241,10 @@ int main(int argc, char **argv)
         const Instance one(data.path(), {});
         if (one.port() == 0)
             return 1;
+        // Each answer on a kept-alive connection (the flat-file server took 42 ms a request).
+        std::printf("%-28s kept-alive answer, median %.2f ms (target <= 5)\n",
+                    "one instance, SQLite",
+                    tv::bench::medianAnswerMs(Target{one.port()}, 200, contentListRequest(0)));
         sqlite = measure({Target{one.port()}}, "one instance, SQLite");
     }
     const tv::test::PostgresCluster postgres;
