@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,25 @@ TEST_F(WindowGuardTest, TheWindowIsFullScreenAboveOthersAndStaysSo)
         window.setWindowState(asked);
         EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowFullScreen);
     }
+}
+
+TEST_F(WindowGuardTest, AMinimiseFromOutsideBringsTheWindowBackButItsOwnDoesNot)
+{
+    // From outside (the window manager): a spontaneous state change to minimised.
+    window.setWindowState(Qt::WindowMinimized);
+    QWindowStateChangeEvent outside(Qt::WindowFullScreen);
+    QSpontaneKeyEvent::setSpontaneous(&outside);
+    QCoreApplication::instance()->notify(&window, &outside);
+    ASSERT_TRUE(waitUntil([&] { return !(window.windowState() & Qt::WindowMinimized); }));
+    EXPECT_TRUE(window.windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(window.isVisible());
+
+    // The window's own minimising (as through the gate: hidden, then minimised) stays.
+    window.hide();
+    window.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(WindowGuardShowTest, TheWindowsOwnGeometryBeforeItsFirstShowLeavesItFullScreen)
