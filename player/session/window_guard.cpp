@@ -19,14 +19,13 @@ WindowGuard::WindowGuard(QWidget &window, QList<QWidget *> buttons, ParentGate &
     m_window.setWindowFlags((m_window.windowFlags() & ~Qt::WindowType_Mask) | Qt::Window
                             | Qt::WindowStaysOnTopHint);
     keepFullScreen();
-    m_window.installEventFilter(this);
     for (QWidget *button : buttons) {
-        if (!button)
-            continue;
-        m_buttons.append(button);
-        button->installEventFilter(this);
+        if (button)
+            m_buttons.append(button);
     }
-    // Keys reach the window's focus widget (a browser's, a hidden field), not the window.
+    // On the application, ahead of the windows' own filters and handlers: it sees the window's
+    // events, the buttons' and the keys, which reach the window's focus widget (a browser's, a
+    // hidden field), not the window.
     qApp->installEventFilter(this);
     m_holdTimer.setInterval(kHoldCheckMs);
     connect(&m_holdTimer, &QTimer::timeout, this, &WindowGuard::watchHold);
