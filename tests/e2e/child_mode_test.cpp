@@ -4,6 +4,8 @@
 // right one closes as the click would have.
 #include "tests/e2e/product_fixture.h"
 
+#include <functional>
+
 namespace tv::test::e2e {
 namespace {
 
@@ -88,6 +90,28 @@ protected:
                    10000);
     }
 
+    // What a child tries on a window, then a parent: the window stays through a click on its
+    // close button, Alt+F4, Escape and a wrong PIN (stays() holds after each), and the right PIN
+    // closes it as the click would (closed() comes). Screenshots of each step.
+    void closeStory(QPoint close, const std::function<bool()> &stays,
+                    const std::function<bool()> &closed)
+    {
+        ASSERT_NO_FATAL_FAILURE(tryToLeave(close, QStringLiteral("click-alt-f4-escape")));
+        // By the time a held close has asked for the PIN, the click and keys are long handled.
+        ASSERT_TRUE(holdForPrompt(close)) << "a held close asked for no PIN";
+        EXPECT_TRUE(stays()) << "the click, Alt+F4 or Escape left:" << windowList();
+        screenshot(QStringLiteral("pin-prompt"));
+
+        ASSERT_TRUE(answer(kWrongPin)) << "the prompt stayed after a wrong PIN";
+        EXPECT_TRUE(stays()) << "a wrong PIN left:" << windowList();
+        screenshot(QStringLiteral("wrong-pin"));
+
+        ASSERT_TRUE(holdForPrompt(close)) << "the second hold asked for no PIN";
+        ASSERT_TRUE(answer(kPin));
+        EXPECT_TRUE(waitUntil(closed, 20000)) << "the right PIN did not close:" << windowList();
+        screenshot(QStringLiteral("right-pin"));
+    }
+
 private:
     QRect m_screen;
 };
@@ -98,31 +122,14 @@ TEST_F(ChildMode, TheCatalogStaysUntilAHeldCloseGetsTheRightPin)
     const qint64 player = playerPid();
     ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 1; }, 10000))
         << "the catalog is not full screen; the player's windows:" << windowList();
-    // The catalog's close button, 13 pixels from the screen's right edge.
-    const QPoint close(screenRect().width() - 13, 7);
-
-    ASSERT_NO_FATAL_FAILURE(tryToLeave(close, QStringLiteral("click-alt-f4-escape")));
-    // By the time a held close has asked for the PIN, the click and the keys are long handled.
-    ASSERT_TRUE(holdForPrompt(close)) << "a held close asked for no PIN";
-    EXPECT_TRUE(isRunning(player)) << "the click, Alt+F4 or Escape ended the player";
-    EXPECT_TRUE(requestsTo("/exit.jsp").isEmpty()) << "the click, Alt+F4 or Escape ran the exit";
-    EXPECT_EQ(fullScreenWindows(), 1) << windowList();
-    screenshot(QStringLiteral("pin-prompt"));
-
-    // A wrong PIN: the prompt goes and everything stays.
-    ASSERT_TRUE(answer(kWrongPin)) << "the prompt stayed after a wrong PIN";
-    EXPECT_TRUE(isRunning(player));
-    EXPECT_EQ(fullScreenWindows(), 1) << windowList();
-    EXPECT_TRUE(requestsTo("/exit.jsp").isEmpty()) << "a wrong PIN ran the exit";
-    screenshot(QStringLiteral("wrong-pin"));
-
-    // The right PIN: the close button does what its click does, the exit.
-    ASSERT_TRUE(holdForPrompt(close)) << "the second hold asked for no PIN";
-    ASSERT_TRUE(answer(kPin));
-    EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 20000))
-        << "the right PIN did not close the player";
-    EXPECT_FALSE(requestsTo("/exit.jsp").isEmpty());
-    screenshot(QStringLiteral("right-pin"));
+    // The catalog's close button ends the player after its exit request.
+    closeStory(
+        QPoint(screenRect().width() - 13, 7),
+        [&] {
+            return isRunning(player) && requestsTo("/exit.jsp").isEmpty()
+                && fullScreenWindows() == 1;
+        },
+        [&] { return !isRunning(player) && !requestsTo("/exit.jsp").isEmpty(); });
 }
 
 TEST_F(ChildMode, TheBookWindowStaysUntilAHeldCloseGetsTheRightPin)
@@ -135,27 +142,26 @@ TEST_F(ChildMode, TheBookWindowStaysUntilAHeldCloseGetsTheRightPin)
     ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 2; }, 10000))
         << "the book window is not full screen; the player's windows:" << windowList();
     screenshot(QStringLiteral("book"));
-    // The book window's close button, at the right end of its toolbar.
-    const QPoint close(screenRect().width() - 11, 9);
-
-    ASSERT_NO_FATAL_FAILURE(tryToLeave(close, QStringLiteral("click-alt-f4-escape")));
-    ASSERT_TRUE(holdForPrompt(close)) << "a held close asked for no PIN";
-    EXPECT_EQ(fullScreenWindows(), 2) << "the click, Alt+F4 or Escape closed the book:"
-                                      << windowList();
-    screenshot(QStringLiteral("pin-prompt"));
-
-    ASSERT_TRUE(answer(kWrongPin)) << "the prompt stayed after a wrong PIN";
-    EXPECT_EQ(fullScreenWindows(), 2) << "a wrong PIN closed the book:" << windowList();
-    screenshot(QStringLiteral("wrong-pin"));
-
-    // The right PIN closes the book: the catalog is back, the player runs on.
-    ASSERT_TRUE(holdForPrompt(close)) << "the second hold asked for no PIN";
-    ASSERT_TRUE(answer(kPin));
-    EXPECT_TRUE(waitUntil([&] { return fullScreenWindows() == 1; }, 15000))
-        << "the right PIN did not close the book:" << windowList();
-    EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
+    // Its close button, at the right end of its toolbar, closes the book back to the catalog.
+    closeStory(
+        QPoint(screenRect().width() - 11, 9), [&] { return fullScreenWindows() == 2; },
+        [&] { return fullScreenWindows() == 1 && isCatalogOnScreen(grabScreen()); });
     EXPECT_TRUE(isRunning(player));
-    screenshot(QStringLiteral("right-pin"));
+}
+
+TEST_F(ChildMode, TheAnimationWindowStaysUntilAHeldCloseGetsTheRightPin)
+{
+    ASSERT_NO_FATAL_FAILURE(logInInChildMode());
+    const qint64 player = playerPid();
+    ASSERT_TRUE(click(animationLink(1)));
+    ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 2; }, 20000))
+        << "the animation window is not full screen; the player's windows:" << windowList();
+    screenshot(QStringLiteral("animation"));
+    // Its close button, in the top right corner, closes it back to the catalog.
+    closeStory(
+        QPoint(screenRect().width() - 11, 7), [&] { return fullScreenWindows() == 2; },
+        [&] { return fullScreenWindows() == 1 && isCatalogOnScreen(grabScreen()); });
+    EXPECT_TRUE(isRunning(player));
 }
 
 } // namespace
