@@ -11,6 +11,8 @@ namespace {
 
 constexpr auto kPin = "2468";
 constexpr auto kWrongPin = "1357";
+// The demo catalog page's button 打开公告 (the page is laid out from the left, so at any width).
+constexpr QPoint kNoticeButton{218, 738};
 
 bool isPinPrompt(const ScreenWindow &window)
 {
@@ -160,6 +162,22 @@ TEST_F(ChildMode, TheAnimationWindowStaysUntilAHeldCloseGetsTheRightPin)
     // Its close button, in the top right corner, closes it back to the catalog.
     closeStory(
         QPoint(screenRect().width() - 11, 7), [&] { return fullScreenWindows() == 2; },
+        [&] { return fullScreenWindows() == 1 && isCatalogOnScreen(grabScreen()); });
+    EXPECT_TRUE(isRunning(player));
+}
+
+TEST_F(ChildMode, TheWebWindowStaysUntilAHeldCloseGetsTheRightPin)
+{
+    ASSERT_NO_FATAL_FAILURE(logInInChildMode());
+    const qint64 player = playerPid();
+    // The catalog page's button 打开公告 opens the web window.
+    ASSERT_TRUE(click(kNoticeButton));
+    ASSERT_TRUE(waitUntil([&] { return fullScreenWindows() == 2; }, 20000))
+        << "the web window is not full screen; the player's windows:" << windowList();
+    screenshot(QStringLiteral("web"));
+    // Its close button, in the top right corner, closes it back to the catalog.
+    closeStory(
+        QPoint(screenRect().width() - 12, 10), [&] { return fullScreenWindows() == 2; },
         [&] { return fullScreenWindows() == 1 && isCatalogOnScreen(grabScreen()); });
     EXPECT_TRUE(isRunning(player));
 }
