@@ -35,6 +35,8 @@ PinPrompt::PinPrompt(QWidget *window)
     connect(this, &QDialog::accepted, this, [this] { emit entered(m_pin->text()); });
 
     auto *layout = new QVBoxLayout(this);
+    // As large as its contents, no larger: nothing to resize or maximise.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(new QLabel(QStringLiteral("请输入家长密码："), this));
     layout->addWidget(m_pin);
     layout->addWidget(buttons);
