@@ -228,18 +228,32 @@ TEST_F(WindowGuardTest, ClosingFromOutsideAndTheLeavingKeysDoNothing)
     EXPECT_FALSE(window.isVisible());
 }
 
-TEST_F(WindowGuardTest, AClickOrAShortHoldOnTheButtonsDoesNothing)
+TEST_F(WindowGuardTest, AClickAShortHoldOrAHoldThatLeavesTheButtonDoesNothing)
 {
     for (QWidget *button : {static_cast<QWidget *>(minimise), static_cast<QWidget *>(close)}) {
+        // A click.
         mouse(button, QEvent::MouseButtonPress);
         mouse(button, QEvent::MouseButtonRelease);
+        EXPECT_EQ(gate.state(now), tv::ParentGate::State::Idle);
+        // A hold let go before three seconds.
         hold(button, 2900ms);
         QCoreApplication::processEvents();
         mouse(button, QEvent::MouseButtonRelease);
         now += 5s;
+        EXPECT_EQ(gate.state(now), tv::ParentGate::State::Idle);
+        // A hold whose pointer leaves the button.
+        mouse(button, QEvent::MouseButtonPress);
+        const QPointF outside(button->width() + 30, 5);
+        QMouseEvent away(QEvent::MouseMove, outside, button->mapToGlobal(outside), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(button, &away);
+        now += 5s;
+        EXPECT_EQ(gate.state(now), tv::ParentGate::State::Idle);
+        mouse(button, QEvent::MouseButtonRelease);
     }
-    // Several hold checks pass meanwhile; none asks.
-    EXPECT_FALSE(waitUntil([this] { return guard->prompt() != nullptr; }, 3 * tv::WindowGuard::kHoldCheckMs));
+    // An idle gate asks nothing (its own tests); nothing was clicked.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guard->prompt(), nullptr);
     EXPECT_EQ(minimised, 0);
     EXPECT_EQ(closed, 0);
     EXPECT_TRUE(window.isVisible());
@@ -287,7 +301,9 @@ TEST_F(WindowGuardTest, WrongPinsDoNothingAndThreeLockTheGateForAMinute)
 
     // Locked: a hold asks nothing, not even with the right PIN in mind.
     hold(close, 30s);
-    EXPECT_FALSE(waitUntil([this] { return guard->prompt() != nullptr; }, 3 * tv::WindowGuard::kHoldCheckMs));
+    EXPECT_EQ(gate.state(now), tv::ParentGate::State::Locked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(guard->prompt(), nullptr);
     mouse(close, QEvent::MouseButtonRelease);
 
     // A minute after the third wrong PIN the gate asks again.
