@@ -33,7 +33,8 @@ WindowGuard::WindowGuard(QWidget &window, QList<QWidget *> buttons, ParentGate &
 
 WindowGuard::~WindowGuard()
 {
-    qApp->removeEventFilter(this);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(this);
 }
 
 bool WindowGuard::eventFilter(QObject *watched, QEvent *event)
