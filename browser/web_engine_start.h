@@ -12,6 +12,11 @@ namespace tv {
 // deferWebEngineStart() before its QApplication: the shared context is then set, but made
 // only by startWebEngine(), which every web view runs before it touches the engine.
 
+// Before the QApplication: the Chromium flags of every web view of ours, added to those a
+// person gave in QTWEBENGINE_CHROMIUM_FLAGS. The audio service runs inside the program: as a
+// process of its own (Chromium's default) it stays, 15 MB, after the last sound has ended.
+void setWebEngineFlags();
+
 // Before the QApplication: sets the shared context, not made yet. Once per program.
 void deferWebEngineStart();
 

@@ -2,6 +2,7 @@
 // already downloaded; started by the launcher with
 // "toviread_client::" + the launcher's folder.
 #include "art/artwork.h"
+#include "browser/freed_memory.h"
 #include "browser/web_engine_start.h"
 #include "flash/flash_scheme.h"
 #include "platform/instance.h"
@@ -39,11 +40,14 @@ int main(int argc, char **argv)
     // The login window shows no web page: the web engine's OpenGL start waits for the first
     // web view.
     tv::deferWebEngineStart();
+    tv::setWebEngineFlags();
     QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK SC"), 9));
     // The program icon: the windows' icon, which the tray icon shows.
     QApplication::setWindowIcon(QIcon(tv::art::path(QStringLiteral("program_icon"))));
     QApplication::setQuitOnLastWindowClosed(false);
+    // What a closed window's web views freed goes back to the system.
+    tv::FreedMemoryRelease freedMemory;
 
     tv::InstanceLock instance(tv::kPlayerProgram);
     if (!instance.tryLock())

@@ -1,0 +1,357 @@
+// bench_memory: the player's memory against the web engine's own floor, measured from outside.
+// The figure is the sum of the proportional set size (Pss of /proc/PID/smaps_rollup) of a
+// program and every process below it (the web engine's processes). Floor: bench_memory_floor,
+// a bare QWebEngineView showing the catalog page the player shows, set up like the player's,
+// idle 3 s. Then the product, started as a person starts it (launcher, player installed,
+// reference servers on loopback): the catalog shown after the demo user's login, idle 3 s; the
+// first book open on spread 2; the first movie of the animation column playing (3 s); the
+// catalog again after both closed (idle 3 s), with the web engine processes it has then compared
+// with those it had at first. The floor and the product never run at the same time (pages both
+// map would be shared between them and counted smaller). The last line compares the catalog's
+// figure with the floor's.
+#include "tests/e2e/product_fixture.h"
+
+#include "platform/wait.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+
+namespace tv::test::e2e {
+namespace {
+
+constexpr int kIdleMs = 3000;
+constexpr int kBoundMs = 30000;
+constexpr double kCatalogTarget = 1.10;
+constexpr double kBookTargetMiB = 30;
+constexpr double kAnimationTargetMiB = 120;
+constexpr double kClosedTargetMiB = 10;
+
+// One process of a measured group: its id, what it is, its Pss in KiB.
+struct ProcessFigure
+{
+    qint64 pid = 0;
+    QString kind;
+    qint64 pssKiB = 0;
+};
+
+// One mapping's resident pages: the shared ones by what they map, the private ones alone.
+struct Mapping
+{
+    QString key; // device, inode and offset of a file; the address range of anonymous memory
+    qint64 sharedKiB = 0;
+    qint64 privateKiB = 0;
+};
+
+struct Point
+{
+    QString name;
+    QList<ProcessFigure> processes;
+    // Resident memory with every shared mapping counted once, at its largest: unlike Pss, not
+    // made smaller by other programs on the machine that map the same libraries.
+    qint64 onceKiB = 0;
+
+    qint64 totalKiB() const
+    {
+        qint64 sum = 0;
+        for (const ProcessFigure &p : processes)
+            sum += p.pssKiB;
+        return sum;
+    }
+    double totalMiB() const { return double(totalKiB()) / 1024; }
+    QStringList kinds() const
+    {
+        QStringList list;
+        for (const ProcessFigure &p : processes)
+            list << p.kind;
+        list.sort();
+        return list;
+    }
+};
+
+struct Figures
+{
+    Point floor;
+    Point catalog;
+    Point book;
+    Point animation;
+    Point closed;
+    bool measured = false;
+};
+
+Figures &figures()
+{
+    static Figures f;
+    return f;
+}
+
+// "pid (name) state ppid ...": the parent's id (the name may hold blanks and parentheses).
+qint64 parentOf(const QString &pid)
+{
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
+}
+
+QList<qint64> groupOf(qint64 root)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number)
+            children[parentOf(entry)] << pid;
+    }
+    QList<qint64> group{root};
+    for (int i = 0; i < group.size(); ++i)
+        group << children.value(group.at(i));
+    return group;
+}
+
+// What a process is: the program's name, and for the web engine's processes their --type
+// (and a utility's sub-type, e.g. the audio service).
+QString commandKind(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    QString kind = QFileInfo(QString::fromLocal8Bit(args.value(0))).fileName();
+    for (const QByteArray &arg : args) {
+        if (arg.startsWith("--type=") || arg.startsWith("--utility-sub-type="))
+            kind += ' ' + QString::fromLatin1(arg.mid(arg.indexOf('=') + 1));
+    }
+    return kind;
+}
+
+// A zygote-started process keeps the zygote's command line: one whose parent is a zygote too is
+// a renderer.
+QString kindOf(qint64 pid)
+{
+    const QString kind = commandKind(pid);
+    if (kind.endsWith(QLatin1String(" zygote"))
+        && commandKind(parentOf(QString::number(pid))).endsWith(QLatin1String(" zygote")))
+        return kind.section(' ', 0, 0) + QStringLiteral(" renderer");
+    return kind;
+}
+
+qint64 pssKiB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression pss(QStringLiteral("^Pss:\\s+(\\d+) kB"),
+                                        QRegularExpression::MultilineOption);
+    const auto match = pss.match(QString::fromLatin1(rollup.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+}
+
+// With BENCH_MEMORY_SMAPS naming a folder, each measured process's /proc/PID/smaps is kept
+// there as <point>-<pid>.txt, to see which mappings hold the memory.
+void keepSmaps(const QString &point, qint64 pid)
+{
+    const QString folder = qEnvironmentVariable("BENCH_MEMORY_SMAPS");
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return;
+    QFile out(QStringLiteral("%1/%2-%3.txt").arg(folder, point).arg(pid));
+    if (out.open(QIODevice::WriteOnly))
+        out.write(readFile(QStringLiteral("/proc/%1/smaps").arg(pid)));
+}
+
+QList<Mapping> mappingsOf(qint64 pid)
+{
+    QList<Mapping> mappings;
+    static const QRegularExpression header(
+        QStringLiteral("^([0-9a-f]+-[0-9a-f]+) \\S+ ([0-9a-f]+) (\\S+) (\\d+)"));
+    const QList<QByteArray> lines = readFile(QStringLiteral("/proc/%1/smaps").arg(pid)).split('\n');
+    for (const QByteArray &line : lines) {
+        const auto match = header.match(QString::fromLatin1(line));
+        if (match.hasMatch()) {
+            const bool file = match.captured(4) != QLatin1String("0");
+            mappings << Mapping{file ? match.captured(3) + ' ' + match.captured(4) + ' '
+                                         + match.captured(2)
+                                     : match.captured(1),
+                                0, 0};
+            continue;
+        }
+        if (mappings.isEmpty())
+            continue;
+        const qint64 kib = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith("Shared_Clean:") || line.startsWith("Shared_Dirty:"))
+            mappings.last().sharedKiB += kib;
+        else if (line.startsWith("Private_Clean:") || line.startsWith("Private_Dirty:"))
+            mappings.last().privateKiB += kib;
+    }
+    return mappings;
+}
+
+Point measure(const QString &name, qint64 root)
+{
+    Point point{name, {}};
+    const QString label = name.section(' ', 0, 0).remove(':');
+    QHash<QString, qint64> shared;
+    for (qint64 pid : groupOf(root)) {
+        keepSmaps(label, pid);
+        point.processes << ProcessFigure{pid, kindOf(pid), pssKiB(pid)};
+        for (const Mapping &m : mappingsOf(pid)) {
+            point.onceKiB += m.privateKiB;
+            shared[m.key] = std::max(shared.value(m.key), m.sharedKiB);
+        }
+    }
+    for (qint64 kib : shared)
+        point.onceKiB += kib;
+    return point;
+}
+
+void print(const Point &point)
+{
+    std::printf("memory: %s: %.1f MiB in %lld processes (resident, shared pages counted once: "
+                "%.1f MiB)\n",
+                qPrintable(point.name), point.totalMiB(),
+                static_cast<long long>(point.processes.size()), double(point.onceKiB) / 1024);
+    for (const ProcessFigure &p : point.processes)
+        std::printf("memory:   %-48s %8.1f MiB\n", qPrintable(p.kind), double(p.pssKiB) / 1024);
+}
+
+// Ends a process group started by the benchmark and waits until none of it runs.
+bool endGroup(qint64 root)
+{
+    const QList<qint64> group = groupOf(root);
+    for (qint64 pid : group)
+        ::kill(pid_t(pid), SIGKILL);
+    return waitUntil(
+        [&] {
+            return std::none_of(group.begin(), group.end(),
+                                [](qint64 pid) { return isRunning(pid); });
+        },
+        kBoundMs);
+}
+
+class Memory : public ProductTest
+{
+protected:
+    void measureFloor()
+    {
+        QProcess floor;
+        floor.setProcessEnvironment(productEnvironment());
+        floor.setStandardOutputFile(QProcess::nullDevice());
+        floor.setStandardErrorFile(QProcess::nullDevice());
+        floor.start(binDir() + "/bench_memory_floor",
+                    {server().clientBase(), QString::fromLatin1(kDemoUser),
+                     QString::fromLatin1(kDemoPassword)});
+        ASSERT_TRUE(floor.waitForStarted(10000));
+        ASSERT_TRUE(waitForCatalogPage()) << "the floor's page was not painted";
+        screenshot(QStringLiteral("floor"));
+        wait::waitMs(kIdleMs);
+        figures().floor = measure(QStringLiteral("floor (bare web view, catalog page)"),
+                                  floor.processId());
+        ASSERT_TRUE(endGroup(floor.processId()));
+        floor.waitForFinished(5000);
+    }
+
+    // Waits until the movie area keeps changing: a movie plays.
+    static bool waitForMoviePlaying()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kBoundMs) {
+            const QImage before = grabScreen(kMovieArea);
+            wait::waitMs(200);
+            const QImage after = grabScreen(kMovieArea);
+            if (!isCatalogOnScreen(grabScreen()) && differingShare(before, after, before.rect()) > 0.01)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(Memory, FloorAndFourPoints)
+{
+    // BENCH_MEMORY_PLAYER names another player program to measure (e.g. an older build).
+    const QString player = qEnvironmentVariable("BENCH_MEMORY_PLAYER", binDir() + "/toviread-player");
+    ASSERT_NO_FATAL_FAILURE(servePrograms(player, binDir() + "/toviread-pass"));
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    ASSERT_NO_FATAL_FAILURE(writeSettings());
+    ASSERT_NO_FATAL_FAILURE(measureFloor());
+
+    startLauncher();
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+    wait::waitMs(kIdleMs);
+    figures().catalog = measure(QStringLiteral("catalog (logged in, idle 3 s)"), playerPid());
+
+    // The first book, turned to its second spread.
+    ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
+    ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
+    const QImage cover = settledScreen();
+    ASSERT_FALSE(cover.isNull()) << "the cover did not come to rest";
+    ASSERT_FALSE(turnPage(QStringLiteral("Right"), cover, QStringLiteral("book-spread-2")).isNull())
+        << "the book did not turn to spread 2";
+    figures().book = measure(QStringLiteral("book open on spread 2"), playerPid());
+    ASSERT_TRUE(click(kBookClose));
+    ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the book";
+
+    // The animation column's first movie, playing for 3 s.
+    ASSERT_TRUE(click(animationLink(1)));
+    ASSERT_TRUE(waitForMoviePlaying()) << "no movie played";
+    wait::waitMs(kIdleMs);
+    screenshot(QStringLiteral("animation"));
+    figures().animation = measure(QStringLiteral("animation playing"), playerPid());
+    ASSERT_TRUE(click(kMovieClose));
+    ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the movie";
+
+    wait::waitMs(kIdleMs);
+    figures().closed = measure(QStringLiteral("closed: the catalog again, book and movie closed"), playerPid());
+    screenshot(QStringLiteral("closed"));
+    figures().measured = true;
+}
+
+} // namespace
+} // namespace tv::test::e2e
+
+int main(int argc, char **argv)
+{
+    using namespace tv::test::e2e;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    const int failed = RUN_ALL_TESTS();
+    const Figures &f = figures();
+    if (!f.measured) {
+        std::printf("memory: ratio=-1 (target <= %.2f): not measured\n", kCatalogTarget);
+        return 1;
+    }
+    for (const Point *point : {&f.floor, &f.catalog, &f.book, &f.animation, &f.closed})
+        print(*point);
+    const double catalog = f.catalog.totalMiB();
+    std::printf("memory: book open: catalog %+.1f MiB (target <= +%.0f)\n",
+                f.book.totalMiB() - catalog, kBookTargetMiB);
+    std::printf("memory: animation playing: catalog %+.1f MiB (target <= +%.0f)\n",
+                f.animation.totalMiB() - catalog, kAnimationTargetMiB);
+    QStringList extra = f.closed.kinds();
+    for (const QString &kind : f.catalog.kinds())
+        extra.removeOne(kind);
+    std::printf("memory: both closed: catalog %+.1f MiB (target <= +%.0f); processes the catalog "
+                "did not have: %s\n",
+                f.closed.totalMiB() - catalog, kClosedTargetMiB,
+                extra.isEmpty() ? "none" : qPrintable(extra.join(", ")));
+    auto once = [](const Point &p) { return double(p.onceKiB) / 1024; };
+    std::printf("memory: counted once: catalog %.2f x the floor; book %+.1f MiB, animation %+.1f "
+                "MiB, both closed %+.1f MiB\n",
+                once(f.catalog) / once(f.floor), once(f.book) - once(f.catalog),
+                once(f.animation) - once(f.catalog), once(f.closed) - once(f.catalog));
+    std::printf("memory: ratio=%.3f (target <= %.2f)\n", catalog / f.floor.totalMiB(),
+                kCatalogTarget);
+    return failed;
+}
