@@ -85,6 +85,8 @@ struct Figures
     Point book;
     Point animation;
     Point closed;
+    // The movie's sound heard while it played: the cuts keep it.
+    int movieSoundMs = -1;
     bool measured = false;
 };
 
@@ -303,9 +305,12 @@ TEST_F(Memory, FloorAndFourPoints)
     ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the book";
 
     // The animation column's first movie, playing for 3 s.
+    ASSERT_TRUE(sound().startRecording());
     ASSERT_TRUE(click(animationLink(1)));
     ASSERT_TRUE(waitForMoviePlaying()) << "no movie played";
     wait::waitMs(kIdleMs);
+    figures().movieSoundMs = sound().soundMs();
+    sound().stopRecording();
     screenshot(QStringLiteral("animation"));
     figures().animation = measure(QStringLiteral("animation playing"), playerPid());
     ASSERT_TRUE(click(kMovieClose));
@@ -346,6 +351,7 @@ int main(int argc, char **argv)
                 "did not have: %s\n",
                 f.closed.totalMiB() - catalog, kClosedTargetMiB,
                 extra.isEmpty() ? "none" : qPrintable(extra.join(", ")));
+    std::printf("memory: the movie's sound heard for %d ms while it played\n", f.movieSoundMs);
     auto once = [](const Point &p) { return double(p.onceKiB) / 1024; };
     std::printf("memory: counted once: catalog %.2f x the floor; book %+.1f MiB, animation %+.1f "
                 "MiB, both closed %+.1f MiB\n",
