@@ -1,13 +1,17 @@
 // bench_pageturn: the time to draw one frame of a page turn into the book area's off-screen
 // image as the book window does (the first frame whole, each later one where the sheet was
 // and is: both halves there and up to 466 sheet columns), median over the 23 frames of 20
-// turns (alternately to the next and to the previous page); and the time from creating the book
-// window to its front cover painted, and from the page command Operate to the front cover
-// painted (a demo book from the reference servers, every archive and cover already in the
-// store, none unpacked), medians of 20 openings. The last line compares a frame with 2 ms, so
-// that a turn is paced by its 5 ms delays.
+// turns (alternately to the next and to the previous page), for the book area as made (a
+// 1280 x 800 screen) and scaled for a 1920 x 1080 one; a whole turn in the book window at both
+// sizes (the window sized so, median of 10 turns between two content pages); and the time from
+// creating the book window to its front cover painted, and from the page command Operate to
+// the front cover painted (a demo book from the reference servers, every archive and cover
+// already in the store, none unpacked), medians of 20 openings. The last line compares the
+// slower frame with 2 ms, so that a turn is paced by its 5 ms delays, and the wide screen's
+// turn with the 1280 x 800 one's (at most 10 % apart); the larger of the two ratios.
 #include "art/artwork.h"
 #include "player/book/book_area.h"
+#include "player/book/book_scale.h"
 #include "player/book/frm_play.h"
 #include "player/book/page_turn.h"
 #include "platform/store.h"
@@ -23,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -32,6 +37,12 @@ constexpr int kTurns = 20;
 constexpr int kOpenings = 20;
 constexpr double kTargetMs = 2.0;
 constexpr double kOpenTargetMs = 300.0;
+constexpr int kToolbarHeight = 39;
+constexpr int kWindowTurns = 10;
+// A turn on the wide screen may take this share longer or shorter than on 1280 x 800.
+constexpr double kTurnSlack = 0.10;
+const QSize kSmallScreen{1280, 800};
+const QSize kWideScreen{1920, 1080};
 
 double median(std::vector<double> values)
 {
@@ -40,9 +51,9 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-QImage noise(quint32 seed)
+QImage noise(quint32 seed, QSize size)
 {
-    QImage image(tv::book::kPageWidth, tv::book::kPageHeight, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     quint32 state = seed;
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<quint32 *>(image.scanLine(y));
@@ -54,15 +65,18 @@ QImage noise(quint32 seed)
     return image;
 }
 
-std::vector<double> frameTimes()
+// Frames drawn as the book window on a screen of that size draws them: the book area, the
+// spread and the pictures at its scale, the sheet's positions scaled.
+std::vector<double> frameTimes(QSize screen)
 {
     using namespace tv::book;
-    const QImage background = tv::art::render(QStringLiteral("book_frame"), BookArea::kFrameSize,
-                                              Qt::black);
-    const QImage pic1 = noise(1);
-    const QImage pic2 = noise(2);
+    const BookScale scale = BookScale::toFit(screen, kToolbarHeight);
+    const QImage background = tv::art::render(QStringLiteral("book_frame"),
+                                              scale.size(BookArea::kFrameSize), Qt::black);
+    const QRect page = scale.rect(spreadAt(252));
+    const QImage pic1 = noise(1, page.size());
+    const QImage pic2 = noise(2, page.size());
     QImage surface = background;
-    constexpr int y0 = 252;
     std::vector<double> times;
     QElapsedTimer clock;
     for (int turn = 0; turn < kTurns; ++turn) {
@@ -72,7 +86,9 @@ std::vector<double> frameTimes()
             const int x = next ? kPageWidth - 40 * frame : 40 * frame;
             const bool reverse = next ? x >= kPageWidth / 2.0 : x > kPageWidth / 2.0;
             clock.start();
-            sheet = drawTurnFrame(surface, background, pic1, pic2, x, y0, reverse, sheet).sheet;
+            sheet = drawTurnFrame(surface, background, pic1, pic2, scale.length(x), page, reverse,
+                                  sheet)
+                        .sheet;
             times.push_back(double(clock.nsecsElapsed()) / 1e6);
         }
     }
@@ -116,6 +132,28 @@ std::vector<double> openingTimes()
         if (watch.painted)
             times.push_back(double(clock.nsecsElapsed()) / 1e6);
         window.close();
+    }
+    return times;
+}
+
+// Whole turns in the book window sized as the screen: back and forth between two content
+// pages, each decoded, animated and painted as a reader sees it.
+std::vector<double> turnTimes(QSize screen)
+{
+    tv::test::BookFixture book({{"p01", 1, 0xffc03030}, {"p02", 2, 0xff30c030}});
+    tv::frmPlay &window = book.open();
+    window.setGeometry(QRect(QPoint(0, 0), screen));
+    QCoreApplication::processEvents();
+    window.R2L();
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i < kWindowTurns; ++i) {
+        clock.start();
+        if (i % 2 == 0)
+            window.R2L();
+        else
+            window.L2R();
+        times.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     return times;
 }
@@ -180,10 +218,24 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
 
-    const std::vector<double> frames = frameTimes();
-    const double frameMs = median(frames);
-    std::printf("frame: median %.3f ms, worst %.3f ms over %zu frames\n", frameMs,
-                *std::max_element(frames.begin(), frames.end()), frames.size());
+    double frameMs = 0;
+    for (const QSize screen : {kSmallScreen, kWideScreen}) {
+        const std::vector<double> frames = frameTimes(screen);
+        const double ms = median(frames);
+        frameMs = std::max(frameMs, ms);
+        std::printf("frame at %dx%d (scale %.4g): median %.3f ms, worst %.3f ms over %zu "
+                    "frames\n",
+                    screen.width(), screen.height(),
+                    tv::book::BookScale::toFit(screen, kToolbarHeight).factor(), ms,
+                    *std::max_element(frames.begin(), frames.end()), frames.size());
+    }
+    const double smallTurnMs = median(turnTimes(kSmallScreen));
+    const double wideTurnMs = median(turnTimes(kWideScreen));
+    std::printf("turn in the window: median %.1f ms at %dx%d, %.1f ms at %dx%d over %d turns "
+                "(target: at most %.0f %% apart)\n",
+                smallTurnMs, kSmallScreen.width(), kSmallScreen.height(), wideTurnMs,
+                kWideScreen.width(), kWideScreen.height(), kWindowTurns,
+                kTurnSlack * 100);
 
     const std::vector<double> openings = openingTimes();
     if (openings.empty()) {
@@ -201,6 +253,8 @@ int main(int argc, char **argv)
                     "(target <= %.0f ms)\n",
                     median(operate), operate.size(), kOpenTargetMs);
     }
-    std::printf("pageturn: ratio=%.3f (target <= 1.0)\n", frameMs / kTargetMs);
+    const double ratio =
+        std::max(frameMs / kTargetMs, std::abs(wideTurnMs / smallTurnMs - 1) / kTurnSlack);
+    std::printf("pageturn: ratio=%.3f (target <= 1.0)\n", ratio);
     return 0;
 }

@@ -60,6 +60,9 @@ public:
     void Blting(bool Reverse);
     // Waits tSet milliseconds, letting window events run.
     void Delay(int tSet);
+    // The pause after a frame of a turn whose drawing took drawingNs: 5 ms, less at a scale
+    // above 1 (see frm_play_turn.cpp).
+    int frameDelay(qint64 drawingNs) const;
 
     // Sets up the template (number sample) and the narration of the page being reached:
     // resName is the page's folder of unpacked files, objPic its picture.

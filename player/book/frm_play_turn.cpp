@@ -12,9 +12,13 @@
 #include "player/content/archive_extractor.h"
 #include "player/content/crypt_file.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tv {
 
@@ -70,7 +74,13 @@ void frmPlay::decodePage(const PageItem &page, int delay)
         m_extractor.unRAR(archive);
     }
     content::cryptFile(m_shownFile, m_currentFile, false);
-    Delay(delay);
+    // Scaled up, the picture is fitted to the spread within the pause, which keeps the turn's
+    // pace: the load after the pause finds the same bytes and takes the fitted picture kept.
+    QElapsedTimer fitting;
+    fitting.start();
+    if (!m_scale.isOne())
+        m_pictures.load(m_shownFile, pictureSize());
+    Delay(std::max(0, delay - int(fitting.elapsed())));
 }
 
 void frmPlay::loadPicture(QImage &buffer)
@@ -112,8 +122,10 @@ void frmPlay::R2L()
     // The sheet's positions as made, drawn s times further: the same frames, as many.
     for (int x = book::kPageWidth; x >= book::roundEven(book::kPageWidth / 50.0); x -= kFrameStep) {
         m_x = m_scale.length(x);
+        QElapsedTimer drawing;
+        drawing.start();
         Blting(x >= book::kPageWidth / 2.0);
-        Delay(kFrameDelayMs);
+        Delay(frameDelay(drawing.nsecsElapsed()));
     }
 
     // Both buffers hold the page reached, which Pic2 was loaded with.
@@ -154,8 +166,10 @@ void frmPlay::L2R()
     const int lastX = book::roundEven(book::kPageWidth - book::kPageWidth / 50.0);
     for (int x = 0; x <= lastX; x += kFrameStep) {
         m_x = m_scale.length(x);
+        QElapsedTimer drawing;
+        drawing.start();
         Blting(x > book::kPageWidth / 2.0);
-        Delay(kFrameDelayMs);
+        Delay(frameDelay(drawing.nsecsElapsed()));
     }
 
     m_pic2 = m_pic1;
@@ -163,6 +177,17 @@ void frmPlay::L2R()
     m_page1->setText(QString::number(m_currentPage));
     showTemplateAfterTurn();
     noteMissingPage();
+}
+
+int frmPlay::frameDelay(qint64 drawingNs) const
+{
+    if (m_scale.isOne())
+        return kFrameDelayMs;
+    // Scaled up, a frame draws s² times the pixels: the drawing beyond its share at scale 1
+    // comes off the pause, so the turn keeps its pace.
+    const double s2 = m_scale.factor() * m_scale.factor();
+    const double extraMs = drawingNs / 1e6 * (1 - 1 / s2);
+    return std::max(0, int(std::lrint(kFrameDelayMs - extraMs)));
 }
 
 void frmPlay::showTemplateAfterTurn()
