@@ -268,6 +268,12 @@ bool declaresTooLargeBody(const httplib::Request &request)
         && request.get_header_value<uint64_t>("Content-Length") > kMaxBodyBytes;
 }
 
+void BoundedServer::widenListenQueue()
+{
+    if (svr_sock_ != INVALID_SOCKET)
+        ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool BoundedServer::admit(const std::string &address)
 {
     const std::lock_guard lock(m_mutex);
@@ -307,6 +313,12 @@ void refuseConnection(socket_t sock)
                                       "Content-Type: text/plain; charset=utf-8\r\nContent-Length: "
         + std::to_string(text.size()) + "\r\nConnection: close\r\n\r\n" + text;
     (void)::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // What the client sent so far is read away, so the close that follows does not reset the
+    // connection (and drop the answer) for that; nothing more is waited for.
+    char buffer[4096];
+    while (::recv(sock, buffer, sizeof buffer, MSG_DONTWAIT) > 0) {
+    }
+    ::shutdown(sock, SHUT_WR);
 }
 
 } // namespace
@@ -316,7 +328,6 @@ bool BoundedServer::process_and_close_socket(socket_t sock)
     const std::string address = peerAddress(sock);
     if (!admit(address)) {
         refuseConnection(sock);
-        ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return false;
     }

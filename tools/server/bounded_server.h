@@ -46,6 +46,10 @@ public:
     {
     }
 
+    // Once bound: a listen queue as long as the system allows. cpp-httplib's is 5 connections,
+    // past which new ones wait a second for their handshake to be retried.
+    void widenListenQueue();
+
 private:
     bool process_and_close_socket(socket_t sock) override;
     // Reads and answers the requests of one admitted connection, then closes it.

@@ -207,9 +207,11 @@ HttpService::~HttpService()
 int HttpService::bind(const QString &host, int port)
 {
     const std::string h = host.toStdString();
-    if (port == 0)
-        return m_server->bind_to_any_port(h);
-    return m_server->bind_to_port(h, port) ? port : -1;
+    const int bound = port == 0 ? m_server->bind_to_any_port(h)
+                                : (m_server->bind_to_port(h, port) ? port : -1);
+    if (bound >= 0)
+        m_server->widenListenQueue();
+    return bound;
 }
 
 void HttpService::start()

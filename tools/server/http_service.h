@@ -61,7 +61,7 @@ private:
     FaultTable &m_faults;
     RequestLog &m_log;
     const QByteArray m_controlToken;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<BoundedServer> m_server;
     std::thread m_thread;
 };
 

@@ -80,6 +80,17 @@ public:
         }
         return got;
     }
+    // Whether the peer refused the connection within ms: answered 503 or closed it (a close
+    // with the client's bytes unread resets the connection, which may take the answer along).
+    bool refusedWithin(int ms) const
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        return n <= 0 || QByteArray(buffer, int(n)).startsWith("HTTP/1.1 503");
+    }
     // Whether the peer closed the connection within ms (what it sent before is skipped).
     bool closedWithin(int ms) const
     {
@@ -154,13 +165,19 @@ TEST_F(ServingTest, SlowClientsOfOneAddressStarveNoOther)
         ASSERT_TRUE(slow.back()->connected()) << i;
         slow.back()->send("GET /notice_content.jsp HTTP/1.1\r\n");
     }
-    int refused = 0;
-    for (const auto &client : slow) {
+    for (const auto &client : slow)
         client->send("X-Slow: 1\r\n");
-        const QByteArray answer = client->answer(50);
-        refused += answer.startsWith("HTTP/1.1 503") ? 1 : 0;
-    }
-    EXPECT_EQ(refused, 40 - tv::server::kConnectionsPerAddress);
+    // The ones past the share are refused as the server takes them on.
+    std::vector<bool> refused(slow.size(), false);
+    const auto count = [&] { return std::count(refused.begin(), refused.end(), true); };
+    EXPECT_TRUE(tv::test::waitUntil(
+        [&] {
+            for (size_t i = 0; i < slow.size(); ++i)
+                refused[i] = refused[i] || slow[i]->refusedWithin(1);
+            return count() >= 40 - tv::server::kConnectionsPerAddress;
+        },
+        10000));
+    EXPECT_EQ(count(), 40 - tv::server::kConnectionsPerAddress);
 
     for (const char *from : {"127.0.0.4", "127.0.0.5"}) {
         SCOPED_TRACE(from);
