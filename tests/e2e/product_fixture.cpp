@@ -309,9 +309,9 @@ bool ProductTest::waitForBookWindow(int ms)
         [&] {
             const QImage screen = grabScreen();
             // Black around the book frame, and no longer the catalog's page.
-            return screen.size() == kScreen
-                && isMostlyColour(screen, QRect(0, 760, 60, 40), qRgb(0, 0, 0))
-                && !isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4);
+            return !screen.isNull()
+                && isMostlyColour(screen, QRect(0, screen.height() - 40, 60, 40), qRgb(0, 0, 0))
+                && !isMostlyColour(screen, QRect(0, 0, screen.width(), 30), kCatalogBackground, 4);
         },
         ms);
 }
