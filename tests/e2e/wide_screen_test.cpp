@@ -1,4 +1,4 @@
-// A book on a 1920 x 1080 screen: the book window fills the screen, its spread at least 1400
+// A book on a 1920 x 1080 screen (or 2560 x 1440): the book window fills the screen, its spread at least 1400
 // pixels wide; a page turns; a hot spot clicked where it is drawn is read aloud; the book
 // closes back to the catalog. An animation there fills the screen too.
 #include "tests/e2e/product_fixture.h"
@@ -13,18 +13,21 @@ namespace {
 
 using WideScreen = ProductTest;
 
-constexpr QSize kWideScreen{1920, 1080};
-// The book area's scale there: the largest step of 1/16 at which the frame keeps the 305
-// pixels of screen beside it and its board fits between the toolbar and 32 pixels above the
-// bottom.
-constexpr double kScale = 1.625;
-// The spread drawn at that scale, 1515 x 940 (the template one pixel less), centred, its top
-// 80 pixels below the screen's.
-constexpr QRect kWideSpread{203, 80, 1515, 939};
-// The book window's and the animation window's close buttons, 11 pixels from the screen's
-// right edge.
-constexpr QPoint kWideBookClose{kWideScreen.width() - 11, 9};
-constexpr QPoint kWideMovieClose{kWideScreen.width() - 11, 7};
+// The screens the story knows: the book area's scale there (the largest step of 1/16 at which
+// the frame keeps the 305 pixels of screen beside it and its board fits between the toolbar and
+// 32 pixels above the bottom) and the template over the spread as drawn (the spread one pixel
+// taller), centred. The program runs on the first; the others by hand (scripts/on_desktop.sh).
+struct Screen
+{
+    QSize size;
+    double scale;
+    QRect spread;
+};
+constexpr Screen kScreens[] = {
+    {{1920, 1080}, 1.625, {203, 80, 1515, 939}},
+    {{2560, 1440}, 2.1875, {262, 104, 2038, 1266}},
+};
+
 // The animation window's tool bar: 67 pixels at the bottom.
 constexpr int kMovieBarHeight = 67;
 
@@ -36,19 +39,15 @@ bool hasWindowCovering(qint64 pid, const QRect &screen)
                        [&](const ScreenWindow &w) { return w.geometry == screen; });
 }
 
-int drawn(int layout)
+// The centre of a hot spot of a template where the screen's spread draws it.
+QPoint drawnHotSpotCentre(const Screen &screen, int templateNumber, int spot)
 {
-    return int(std::lrint(layout * kScale));
-}
-
-// The centre of a hot spot of a template where the wide screen's spread draws it.
-QPoint drawnHotSpotCentre(int templateNumber, int spot)
-{
+    const auto drawn = [&](int layout) { return int(std::lrint(layout * screen.scale)); };
     const QRect label = templates::hotSpots(templateNumber).at(spot).label;
     const QRect rect(QPoint(drawn(label.left()), drawn(label.top())),
                      QPoint(drawn(label.left() + label.width()) - 1,
                             drawn(label.top() + label.height()) - 1));
-    return kWideSpread.topLeft() + rect.center();
+    return screen.spread.topLeft() + rect.center();
 }
 
 // The smallest rectangle holding every pixel that differs between two screens (any channel
@@ -80,11 +79,18 @@ QRect changedBox(const QImage &a, const QImage &b)
 
 TEST_F(WideScreen, TheBookFillsTheScreenTurnsAndReadsAHotSpotWhereItIsDrawn)
 {
-    ASSERT_EQ(grabScreen().size(), kWideScreen) << "not on a 1920 x 1080 desktop";
+    const QSize size = grabScreen().size();
+    const auto known = std::find_if(std::begin(kScreens), std::end(kScreens),
+                                    [&](const Screen &s) { return s.size == size; });
+    ASSERT_NE(known, std::end(kScreens)) << "not on a screen the story knows";
+    const Screen &screen = *known;
+    const QRect wholeScreen(QPoint(0, 0), size);
+    // The book window's and the animation window's close buttons, 11 pixels from the right.
+    const QPoint bookClose(size.width() - 11, 9);
+    const QPoint movieClose(size.width() - 11, 7);
     ASSERT_NO_FATAL_FAILURE(prepareProduct());
     startLauncher();
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-    const QRect wholeScreen(QPoint(0, 0), kWideScreen);
     const qint64 player = playerPid();
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -109,11 +115,11 @@ TEST_F(WideScreen, TheBookFillsTheScreenTurnsAndReadsAHotSpotWhereItIsDrawn)
     EXPECT_GE(spread.width(), 1400) << "the spread is " << spread.width() << " pixels wide";
     EXPECT_TRUE(wholeScreen.contains(spread));
     EXPECT_GE(spread.top(), 39) << "the spread runs under the toolbar";
-    EXPECT_GT(differingShare(cover, page1, kWideSpread), 0.3);
+    EXPECT_GT(differingShare(cover, page1, screen.spread), 0.3);
 
     // A click where the first hot spot is drawn reads it aloud.
     ASSERT_TRUE(sound().startRecording());
-    ASSERT_TRUE(click(drawnHotSpotCentre(1, 0)));
+    ASSERT_TRUE(click(drawnHotSpotCentre(screen, 1, 0)));
     EXPECT_TRUE(waitUntil([&] { return sound().soundMs() >= 500; }, 15000))
         << "heard " << sound().soundMs() << " ms of sound";
     const QImage read = screenshot("hot-spot-read");
@@ -124,8 +130,8 @@ TEST_F(WideScreen, TheBookFillsTheScreenTurnsAndReadsAHotSpotWhereItIsDrawn)
     // The next page, and back to the catalog.
     const QImage page2 = turnPage("Right", read, "page-2");
     EXPECT_FALSE(page2.isNull()) << "the second turn did not happen";
-    EXPECT_GT(differingShare(page1, page2, kWideSpread), 0.3);
-    ASSERT_TRUE(click(kWideBookClose));
+    EXPECT_GT(differingShare(page1, page2, screen.spread), 0.3);
+    ASSERT_TRUE(click(bookClose));
     ASSERT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
     screenshot("book-closed");
 
@@ -135,7 +141,7 @@ TEST_F(WideScreen, TheBookFillsTheScreenTurnsAndReadsAHotSpotWhereItIsDrawn)
         << "the animation window did not show";
     EXPECT_TRUE(waitUntil([&] { return hasWindowCovering(player, wholeScreen); }, 10000))
         << "the animation window does not fill the screen";
-    const QRect movieArea(0, 0, kWideScreen.width(), kWideScreen.height() - kMovieBarHeight);
+    const QRect movieArea(0, 0, size.width(), size.height() - kMovieBarHeight);
     const QImage first = screenshot("animation");
     EXPECT_TRUE(waitUntil(
         [&] { return differingShare(first, grabScreen(), movieArea) > 0.01; }, 10000))
@@ -154,7 +160,7 @@ TEST_F(WideScreen, TheBookFillsTheScreenTurnsAndReadsAHotSpotWhereItIsDrawn)
     while (right < movieArea.width() && qGray(playing.pixel(movieArea.width() - 1 - right, row)) < 16)
         ++right;
     EXPECT_LE(std::abs(left - right), 2) << "black " << left << " left, " << right << " right";
-    ASSERT_TRUE(click(kWideMovieClose));
+    ASSERT_TRUE(click(movieClose));
     EXPECT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
 }
 
