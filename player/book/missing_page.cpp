@@ -1,5 +1,7 @@
 #include "player/book/missing_page.h"
 
+#include "player/book/spread_size.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,19 +10,21 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tv::book {
 
 namespace {
 
 constexpr int kNoteHeight = 120;
+constexpr qreal kNotePointSize = 18;
 // The page number's ink, a shade deeper to read on a pale paper.
 constexpr QColor kInk{200, 80, 80};
 
 void styleNote(QLabel &note)
 {
     QFont font(QStringLiteral("Goudy Bookletter 1911"));
-    font.setPointSizeF(18);
+    font.setPointSizeF(kNotePointSize);
     font.setBold(true);
     note.setFont(font);
     note.setAlignment(Qt::AlignCenter);
@@ -64,9 +68,14 @@ void MissingPage::show(int page, const QRect &paper)
 {
     m_page = page;
     m_tries = 0;
+    // The note grows with the paper, which the book window scales up on larger screens.
+    const double scale = std::max(1.0, paper.width() / double(kPageWidth));
+    QFont font = m_note->font();
+    font.setPointSizeF(kNotePointSize * scale);
+    m_note->setFont(font);
     // Two lines of ten, broken after the comma, on the right-hand page, clear of the fold.
     const int width = QFontMetrics(m_note->font()).horizontalAdvance(text().left(10)) + 8;
-    QRect place(0, 0, width, kNoteHeight);
+    QRect place(0, 0, width, int(std::lrint(kNoteHeight * scale)));
     place.moveCenter(QPoint(paper.left() + paper.width() * 3 / 4, paper.center().y()));
     m_note->setGeometry(place);
     m_note->show();
