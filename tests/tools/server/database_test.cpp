@@ -65,7 +65,8 @@ QByteArray login(const ReferenceServer &server, const QString &id, const QString
         .body;
 }
 
-// One engine: SQLite in a temporary folder, or the test's own PostgreSQL.
+// One engine: SQLite in a temporary folder, or the test's own PostgreSQL over its Unix socket
+// or over TCP.
 class DatabaseTest : public ::testing::TestWithParam<const char *>
 {
 protected:
@@ -81,9 +82,11 @@ protected:
         }
     }
 
-    bool isPostgres() const { return QByteArray(GetParam()) == "postgresql"; }
+    bool isPostgres() const { return QByteArray(GetParam()).startsWith("postgresql"); }
     QString uri() const
     {
+        if (QByteArray(GetParam()) == "postgresql-tcp")
+            return s_postgres->tcpUri();
         return isPostgres() ? s_postgres->uri() : "sqlite:" + m_folder.filePath("server.db");
     }
     tv::server::DatabaseTarget target() const { return *tv::server::parseDatabaseTarget(uri()); }
@@ -115,7 +118,8 @@ protected:
     QTemporaryDir m_folder;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest, ::testing::Values("sqlite", "postgresql"));
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseTest,
+                         ::testing::Values("sqlite", "postgresql", "postgresql-tcp"));
 
 TEST_P(DatabaseTest, SchemaIsMadeFromEmptyAndMigratedFromThePreviousVersion)
 {
@@ -125,6 +129,7 @@ TEST_P(DatabaseTest, SchemaIsMadeFromEmptyAndMigratedFromThePreviousVersion)
         const auto t = target();
         if (isPostgres()) {
             db.setHostName(t.host);
+            db.setPort(t.port);
             db.setDatabaseName(t.name);
             db.setUserName(t.user);
         } else {
@@ -135,17 +140,19 @@ TEST_P(DatabaseTest, SchemaIsMadeFromEmptyAndMigratedFromThePreviousVersion)
         ASSERT_TRUE(version) << version.error();
         EXPECT_EQ(*version, 1);
         EXPECT_FALSE(db.tables().contains("login_windows"));
-        const QString record = tv::server::userLine("old", "timer").section(' ', 1);
-        QSqlQuery insert(db);
-        ASSERT_TRUE(insert.prepare("INSERT INTO users (id, record) VALUES (?, ?)"));
-        insert.addBindValue("old");
-        insert.addBindValue(record);
-        ASSERT_TRUE(insert.exec());
-        ASSERT_TRUE(insert.prepare("INSERT INTO sessions (user_id, number, opened_ms) VALUES (?, ?, ?)"));
-        insert.addBindValue("held");
-        insert.addBindValue(7);
-        insert.addBindValue(QDateTime::currentMSecsSinceEpoch());
-        ASSERT_TRUE(insert.exec());
+        {
+            const QString record = tv::server::userLine("old", "timer").section(' ', 1);
+            QSqlQuery insert(db);
+            ASSERT_TRUE(insert.prepare("INSERT INTO users (id, record) VALUES (?, ?)"));
+            insert.addBindValue("old");
+            insert.addBindValue(record);
+            ASSERT_TRUE(insert.exec());
+            ASSERT_TRUE(insert.prepare("INSERT INTO sessions (user_id, number, opened_ms) VALUES (?, ?, ?)"));
+            insert.addBindValue("held");
+            insert.addBindValue(7);
+            insert.addBindValue(QDateTime::currentMSecsSinceEpoch());
+            ASSERT_TRUE(insert.exec());
+        }
         db.close();
     }
     QSqlDatabase::removeDatabase("old");

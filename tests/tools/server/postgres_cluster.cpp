@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QUrl>
 
 #include <pwd.h>
@@ -51,7 +52,8 @@ PostgresCluster::PostgresCluster()
     if (!run("initdb", {"-D", m_data, "-A", "trust", "-U", "postgres", "-E", "UTF8",
                         "--locale=C", "--no-sync"})
         || !start()
-        || !run("createdb", {"-h", m_socket, "-U", "postgres", "toviread"}))
+        || !run("createdb", {"-h", m_socket, "-p", QString::number(m_port), "-U", "postgres",
+                             "toviread"}))
         return;
 }
 
@@ -61,17 +63,32 @@ PostgresCluster::~PostgresCluster()
         stop();
 }
 
+QString PostgresCluster::tcpUri() const
+{
+    return QStringLiteral("postgresql://postgres@127.0.0.1:%1/toviread").arg(m_port);
+}
+
 QString PostgresCluster::uri() const
 {
     return "postgresql:///toviread?host=" + QString::fromUtf8(QUrl::toPercentEncoding(m_socket))
-        + "&user=postgres";
+        + "&port=" + QString::number(m_port) + "&user=postgres";
 }
 
 bool PostgresCluster::start()
 {
-    // No TCP listener; durability is not what the tests look at (fsync off).
-    const QString options = "-k " + m_socket + " -c listen_addresses='' -c fsync=off "
-                            "-c max_connections=200";
+    if (m_port == 0) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 0)) {
+            m_error = "no free port";
+            return false;
+        }
+        m_port = probe.serverPort();
+    }
+    // Durability is not what the tests look at (fsync off).
+    const QString options = QString("-k %1 -c listen_addresses=127.0.0.1 -p %2 -c fsync=off "
+                                    "-c max_connections=200")
+                                .arg(m_socket)
+                                .arg(m_port);
     m_running = run("pg_ctl", {"-D", m_data, "-o", options, "-l", m_socket + "/server.log",
                                "-w", "-t", "60", "start"});
     return m_running;

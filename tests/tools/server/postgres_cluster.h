@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 // A PostgreSQL 15 cluster of the test's own: initdb into a temporary folder, served by pg_ctl
-// on a Unix socket in that folder only (no TCP), stopped and removed with the object. initdb
+// on a Unix socket in that folder and on a free loopback TCP port, stopped and removed with
+// the object. initdb
 // and postgres refuse to run as root, so as root they run as the `postgres` system user, in
 // folders it owns.
 //
@@ -28,6 +29,8 @@ public:
 
     // postgresql:///toviread?host=SOCKET_FOLDER&user=postgres
     QString uri() const;
+    // postgresql://postgres@127.0.0.1:PORT/toviread
+    QString tcpUri() const;
 
     // Stops the server (immediate shutdown, as when its machine goes away) and starts it again
     // on the same folder; false with error() on failure.
@@ -42,6 +45,7 @@ private:
     QTemporaryDir m_temp;
     QString m_data;
     QString m_socket;
+    quint16 m_port = 0;
     bool m_running = false;
     QString m_error;
 };
