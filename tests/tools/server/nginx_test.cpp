@@ -93,6 +93,10 @@ TEST_F(NginxDownloadServer, ServesNothingElse)
     const QByteArray passwd = readFile("/etc/passwd");
     const QByteArray targets[] = {
         "/client/users.txt",               // the client server's data
+        "/toviread-server.db",             // its database, hashes and sessions
+        "/toviread-server.db-wal",
+        "/download/../toviread-server.db",
+        "/images/..%5Ctoviread-server.db",
         "/download/../client/users.txt",   // climbing out of download/
         "/download/%2e%2e/client/users.txt",
         "/download/res/outside.tovi",      // a link out of the data folder
