@@ -56,6 +56,9 @@ Result<DatabaseTarget> parsePostgres(const QString &text)
                return o.startsWith(QLatin1String("connect_timeout="));
            }))
         options.append(QStringLiteral("connect_timeout=5")); // a lost host fails, not hangs
+    // A statement that hangs (a lock held by a stuck client, a database in trouble) fails
+    // instead of holding a request thread for good.
+    options.append(QStringLiteral("options='-c statement_timeout=10000'"));
     target.options = options.join(';');
     return target;
 }
