@@ -19,8 +19,6 @@ namespace tv::test::e2e {
 
 namespace {
 
-// The headless screen (scripts/headless.sh).
-constexpr QSize kScreen{1280, 800};
 // The catalog page's background (the demo's register page).
 constexpr QRgb kCatalogBackground = 0xfff8e7;
 // The demo catalog's animation links, in one row below the shelf.
@@ -168,6 +166,13 @@ void ProductTest::writeSettings(const QString &downloadBase, const QString &clie
         ini.write(QStringLiteral("CaFile=%1\n").arg(caFile).toUtf8());
 }
 
+void ProductTest::addSettings(const QString &lines)
+{
+    QFile ini(m_root.path() + "/toviread.ini");
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(lines.toUtf8());
+}
+
 void ProductTest::prepareProduct(DownloadServer downloads)
 {
     if (downloads == DownloadServer::Nginx) {
@@ -283,9 +288,11 @@ void ProductTest::logInAsDemoUser()
 
 bool ProductTest::isCatalogOnScreen(const QImage &screen)
 {
-    return screen.size() == kScreen
-        && isMostlyColour(screen, QRect(0, 0, kScreen.width(), 30), kCatalogBackground, 4)
-        && isMostlyColour(screen, QRect(0, 770, kScreen.width(), 30), kCatalogBackground, 4);
+    // Top and bottom strips of the page's colour, on a screen of any size.
+    return !screen.isNull()
+        && isMostlyColour(screen, QRect(0, 0, screen.width(), 30), kCatalogBackground, 4)
+        && isMostlyColour(screen, QRect(0, screen.height() - 30, screen.width(), 30),
+                          kCatalogBackground, 4);
 }
 
 bool ProductTest::waitForCatalogPage(int ms)
