@@ -1,6 +1,7 @@
 #include "tools/server/database_target.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -19,14 +20,28 @@ const QStringList kPassedOn = {
     QStringLiteral("target_session_attrs"),
 };
 
-Result<DatabaseTarget> parsePostgres(const QString &text)
+// libpq takes a socket folder as a percent-encoded host ("%2Frun%2Fpostgresql"), which is no
+// host name for QUrl: it is taken out before QUrl reads the rest.
+QString takeSocketHost(QString *text)
 {
+    static const QRegularExpression socketHost(
+        QStringLiteral("^(postgres(?:ql)?://(?:[^@/?#]*@)?)(%2[fF][^:/?#]*)"));
+    const QRegularExpressionMatch match = socketHost.match(*text);
+    if (!match.hasMatch())
+        return {};
+    text->replace(match.capturedStart(2), match.capturedLength(2), QStringLiteral("localhost"));
+    return QUrl::fromPercentEncoding(match.captured(2).toLatin1());
+}
+
+Result<DatabaseTarget> parsePostgres(QString text)
+{
+    const QString socketHost = takeSocketHost(&text);
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return failure(QStringLiteral("not a connection URI: ") + url.errorString());
     DatabaseTarget target;
     target.kind = DatabaseTarget::Kind::Postgres;
-    target.host = url.host(QUrl::FullyDecoded);
+    target.host = socketHost.isEmpty() ? url.host(QUrl::FullyDecoded) : socketHost;
     target.port = url.port(-1);
     target.user = url.userName(QUrl::FullyDecoded);
     target.password = url.password(QUrl::FullyDecoded);

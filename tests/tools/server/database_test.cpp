@@ -266,6 +266,62 @@ TEST_P(DatabaseTest, ASessionOutlivesItsServer)
     EXPECT_GT(login(*server, "demo", "tovi2026").toInt(), 0);
 }
 
+// The operator's database text, in libpq's URI forms or as a SQLite file.
+TEST(DatabaseTarget, ParsesLibpqUrisAndSqliteFiles)
+{
+    using Kind = tv::server::DatabaseTarget::Kind;
+    const struct
+    {
+        QString text;
+        bool valid;
+        Kind kind;
+        QString host;
+        int port;
+        QString name;
+        QString user;
+        QString password;
+        QString file;
+    } cases[] = {
+        {"postgresql://tovi@db.example:5433/toviread", true, Kind::Postgres, "db.example", 5433,
+         "toviread", "tovi", "", ""},
+        {"postgres://tovi:s%40cret@10.0.0.5/toviread?sslmode=require", true, Kind::Postgres,
+         "10.0.0.5", -1, "toviread", "tovi", "s@cret", ""},
+        {"postgresql:///toviread?host=/run/postgresql&port=5432", true, Kind::Postgres,
+         "/run/postgresql", 5432, "toviread", "", "", ""},
+        {"postgresql://%2Frun%2Fpostgresql/toviread", true, Kind::Postgres, "/run/postgresql", -1,
+         "toviread", "", "", ""},
+        {"postgresql://tovi@[::1]:5432/toviread", true, Kind::Postgres, "::1", 5432, "toviread",
+         "tovi", "", ""},
+        {"postgresql:///toviread?host=/run/postgresql&port=x", false, {}, {}, 0, {}, {}, {}, {}},
+        {"postgresql:///toviread?options=-c%20x", false, {}, {}, 0, {}, {}, {}, {}},
+        {"postgresql:///toviread?sslmode=require;host=evil", false, {}, {}, 0, {}, {}, {}, {}},
+        {"sqlite:/var/lib/toviread-server/server.db", true, Kind::Sqlite, {}, 0, {}, {}, {},
+         "/var/lib/toviread-server/server.db"},
+        {"sqlite:///srv/a.db", true, Kind::Sqlite, {}, 0, {}, {}, {}, "/srv/a.db"},
+        {"sqlite:", false, {}, {}, 0, {}, {}, {}, {}},
+        {"mysql://x/y", false, {}, {}, 0, {}, {}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.text));
+        const auto target = tv::server::parseDatabaseTarget(c.text);
+        ASSERT_EQ(bool(target), c.valid);
+        if (!c.valid)
+            continue;
+        EXPECT_EQ(target->kind, c.kind);
+        if (c.kind == Kind::Sqlite) {
+            EXPECT_EQ(target->file, c.file);
+            continue;
+        }
+        EXPECT_EQ(target->host, c.host);
+        EXPECT_EQ(target->port, c.port);
+        EXPECT_EQ(target->name, c.name);
+        EXPECT_EQ(target->user, c.user);
+        EXPECT_EQ(target->password, c.password);
+        EXPECT_FALSE(target->describe().contains("s@cret"));
+        EXPECT_TRUE(target->options.contains("connect_timeout=5"));
+    }
+}
+
 // The default database is a SQLite file in the data folder; nothing is needed for it.
 TEST(DefaultDatabase, IsAFileInTheDataFolder)
 {
