@@ -5,6 +5,7 @@
 #include "player/session/window_guard.h"
 #include "signing/password_hash.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTextStream>
 
@@ -35,7 +36,9 @@ std::optional<ChildMode> startChildMode(const Settings &settings)
         return std::move(*mode);
     const QString why = QString::fromStdString(mode.error());
     QTextStream(stderr) << why << '\n';
-    QMessageBox::critical(nullptr, QStringLiteral("toviread"), why);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("提示"), why, QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
     return std::nullopt;
 }
 

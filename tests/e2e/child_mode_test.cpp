@@ -182,5 +182,30 @@ TEST_F(ChildMode, TheWebWindowStaysUntilAHeldCloseGetsTheRightPin)
     EXPECT_TRUE(isRunning(player));
 }
 
+TEST_F(ChildMode, WithoutAParentPinTheStartIsRefusedWithAMessageAndNoOtherWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    ASSERT_NO_FATAL_FAILURE(addSettings(QStringLiteral("ChildMode=1\n")));
+    QProcess &started = startLauncher();
+    const qint64 player = waitForPlayer();
+    ASSERT_NE(player, 0) << "the launcher did not start the player";
+    // The player's only window: the message, a window of its own size that can be left.
+    const ScreenWindow message = waitForWindow([](const ScreenWindow &) { return true; }, 30000);
+    ASSERT_FALSE(message.id.isEmpty()) << "the player showed no message";
+    const QSize screen = grabScreen().size();
+    EXPECT_LT(message.geometry.width(), screen.width() / 2);
+    EXPECT_LT(message.geometry.height(), screen.height() / 2);
+    EXPECT_EQ(visibleWindows(player).size(), 1);
+    screenshot(QStringLiteral("refused"));
+
+    // Its button ends the player and the launcher with it.
+    ASSERT_TRUE(key(QStringLiteral("Return")));
+    EXPECT_TRUE(waitUntil([&] { return !isRunning(player); }, 15000))
+        << "the player did not end after its message";
+    EXPECT_TRUE(waitUntil([&] { return started.state() == QProcess::NotRunning; }, 15000))
+        << "the launcher did not end";
+    EXPECT_TRUE(requestsTo("/register.jsp").isEmpty());
+}
+
 } // namespace
 } // namespace tv::test::e2e
