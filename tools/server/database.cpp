@@ -3,7 +3,11 @@
 #include "tools/server/schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tv::server {
 
@@ -17,6 +21,12 @@ Result<void> connect(QSqlDatabase &db, const DatabaseTarget &target)
     if (target.kind == DatabaseTarget::Kind::Sqlite) {
         if (!QDir().mkpath(QFileInfo(target.file).absolutePath()))
             return failure(QStringLiteral("cannot make the folder of ") + target.file);
+        // The file holds the password hashes: its owner's alone. SQLite gives its -wal and
+        // -shm files the same mode.
+        const int fd = ::open(QFile::encodeName(target.file).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0)
+            ::close(fd);
         db.setDatabaseName(target.file);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
     } else {

@@ -330,7 +330,11 @@ TEST(DefaultDatabase, IsAFileInTheDataFolder)
     const ReferenceServer server(data.path());
     ASSERT_TRUE(server.isRunning()) << qPrintable(server.error());
     EXPECT_GT(login(server, "demo", "tovi2026").toInt(), 0);
-    EXPECT_TRUE(QFile::exists(data.path() + "/toviread-server.db"));
+    // It holds the password hashes: its owner's alone.
+    for (const char *file : {"/toviread-server.db", "/toviread-server.db-wal"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(tv::test::fileMode(data.path() + file), 0600);
+    }
     EXPECT_EQ(sendRaw(server.clientBase(), "GET", "/healthz").status, 200);
 }
 
