@@ -9,12 +9,14 @@
 #include "tests/support/support.h"
 #include "tools/server/users.h"
 
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,34 @@ TEST_F(InstancesTest, ADatabaseThatGoesAwayIsAnsweredWith503UntilItIsBack)
     EXPECT_EQ(login(*m_servers[1]), "-2");
     EXPECT_TRUE(a.isRunning());
     EXPECT_TRUE(m_servers[1]->isRunning());
+}
+
+// Servers started together on an empty database make its schema once between them.
+TEST_F(InstancesTest, ServersStartingTogetherMigrateOnce)
+{
+    const QString uri = s_postgres->createDatabase("together");
+    ASSERT_FALSE(uri.isEmpty()) << qPrintable(s_postgres->error());
+    std::vector<std::unique_ptr<QProcess>> servers;
+    for (int i = 0; i < 4; ++i) {
+        servers.push_back(std::make_unique<QProcess>());
+        servers.back()->start(tv::test::binDir() + "/toviread-server",
+                              {"--data", s_data->path(), "--database", uri});
+    }
+    for (auto &server : servers) {
+        ASSERT_TRUE(tv::test::waitUntil([&] { return server->canReadLine()
+                                                  || server->state() == QProcess::NotRunning; },
+                                        60000));
+        EXPECT_TRUE(server->readLine().startsWith("toviread-server client="))
+            << server->readAllStandardError().constData();
+    }
+    const ReferenceServer check(s_data->path(), {"--database", uri});
+    ASSERT_TRUE(check.isRunning()) << qPrintable(check.error());
+    EXPECT_GT(login(check).toInt(), 1000);
+    for (auto &server : servers) {
+        server->terminate();
+        EXPECT_TRUE(server->waitForFinished(10000));
+        EXPECT_EQ(server->exitCode(), 0);
+    }
 }
 
 // The shipped client block in front of both servers: one address for the programs, and a

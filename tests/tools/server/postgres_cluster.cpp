@@ -74,6 +74,13 @@ QString PostgresCluster::uri() const
         + "&port=" + QString::number(m_port) + "&user=postgres";
 }
 
+QString PostgresCluster::createDatabase(const QString &name)
+{
+    if (!run("createdb", {"-h", m_socket, "-p", QString::number(m_port), "-U", "postgres", name}))
+        return {};
+    return QString(uri()).replace("postgresql:///toviread?", "postgresql:///" + name + "?");
+}
+
 bool PostgresCluster::start()
 {
     if (m_port == 0) {

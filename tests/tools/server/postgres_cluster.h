@@ -32,6 +32,9 @@ public:
     // postgresql://postgres@127.0.0.1:PORT/toviread
     QString tcpUri() const;
 
+    // Makes another, empty database; its URI over the socket, or "" with error().
+    QString createDatabase(const QString &name);
+
     // Stops the server (immediate shutdown, as when its machine goes away) and starts it again
     // on the same folder; false with error() on failure.
     bool stop();
