@@ -1,5 +1,6 @@
 // The book window's picture loading: a scratch file rewritten with another page must never
-// give the picture loaded before from it.
+// give the picture loaded before from it; a picture fitted to a larger spread is scaled once,
+// smoothly.
 #include "player/book/picture_loader.h"
 
 #include "tests/player/book/book_fixture.h"
@@ -52,6 +53,34 @@ TEST(PictureLoader, EachLoadShowsWhatTheFileHoldsThen)
         EXPECT_EQ(picture.size(), QSize(8, 4));
         EXPECT_EQ(picture.pixel(3, 2), step.expected);
     }
+}
+
+// Fitted to a spread twice its size: the same bytes loaded again give the very picture kept
+// (no second scaling); the edge between two colours is blended, not a step; another size
+// fits anew; no size keeps the picture as it is.
+TEST(PictureLoader, FittedToTheSpreadOncePerPageWithSmoothFiltering)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("1.gif");
+    QImage halves(8, 4, QImage::Format_RGB32);
+    halves.fill(qRgb(0, 0, 0));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 4; x < 8; ++x)
+            halves.setPixel(x, y, qRgb(240, 240, 240));
+    }
+    ASSERT_TRUE(test::writeBytes(path, test::png(halves)));
+    PictureLoader loader;
+    const QSize spread(16, 8);
+    const QImage first = loader.load(path, spread);
+    ASSERT_EQ(first.size(), spread);
+    EXPECT_EQ(first.format(), QImage::Format_RGB32);
+    EXPECT_EQ(loader.load(path, spread).cacheKey(), first.cacheKey());
+    const int edge = qRed(first.pixel(7, 4));
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 240);
+    EXPECT_EQ(loader.load(path, QSize(24, 12)).size(), QSize(24, 12));
+    EXPECT_EQ(loader.load(path).size(), QSize(8, 4));
+    EXPECT_EQ(fitted(halves, QSize(8, 4)).cacheKey(), halves.cacheKey());
 }
 
 } // namespace
