@@ -167,7 +167,9 @@ TEST_F(InstancesTest, ServersStartingTogetherMigrateOnce)
     }
     const ReferenceServer check(s_data->path(), {"--database", uri});
     ASSERT_TRUE(check.isRunning()) << qPrintable(check.error());
-    EXPECT_GT(login(check).toInt(), 1000);
+    ASSERT_TRUE(s_data->write("client/users.txt",
+                              (tv::server::userLine("together", "pw") + '\n').toUtf8()));
+    EXPECT_GT(login(check, {}, "together", "pw").toInt(), 1000);
     for (auto &server : servers) {
         server->terminate();
         EXPECT_TRUE(server->waitForFinished(10000));
