@@ -8,7 +8,7 @@
 //       server: ratio=<ours / nginx> (target >= 0.25)
 // The flat-file server this one replaced is not kept; its content list figure, measured on this
 // machine before the change, stands below as the reference (kFlatFileContentList). Its logins
-// cost one key derivation each, as here: the rate of bare key derivations on kClients threads,
+// cost one key derivation each, as here: the rate of bare key derivations on every processor,
 // measured in the run, is the most it could reach, and the logins are set against that.
 #include "load.h"
 #include "tests/support/reference_server.h"
@@ -29,6 +29,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -182,8 +183,8 @@ Figures measure(const QList<Target> &targets, const char *name)
     return figures;
 }
 
-// Key derivations a second by kClients threads doing nothing else: what any server checking
-// these passwords can reach at most, the flat-file one included.
+// Key derivations a second by one thread per processor doing nothing else: what any server
+// checking these passwords can reach at most, the flat-file one included.
 double derivationsPerSecond()
 {
     const QString record = tv::server::userLine("x", "pw").section(' ', 1);
@@ -192,7 +193,7 @@ double derivationsPerSecond()
     std::vector<std::thread> threads;
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < kClients; ++i) {
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
         threads.emplace_back([&] {
             while (!stop) {
                 tv::server::passwordMatches(record, "pw");
