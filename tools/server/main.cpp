@@ -19,6 +19,9 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -139,6 +142,26 @@ std::optional<Options> parse(const QStringList &arguments, QString *error)
     return options;
 }
 
+// One line of standard input; typed at a terminal, it is not echoed.
+QString readPassword()
+{
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        QTextStream(stderr) << "password: " << Qt::flush;
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        QTextStream(stderr) << '\n';
+    }
+    return line;
+}
+
 // --import-users and --add-user: 0 when done.
 int changeUsers(const Options &options, Database &database)
 {
@@ -153,8 +176,7 @@ int changeUsers(const Options &options, Database &database)
     const QString id = options.addUser;
     if (id.contains(QRegularExpression(QStringLiteral("\\s"))))
         return fail(QStringLiteral("a user id has no blanks"));
-    QTextStream in(stdin);
-    QString password = in.readLine();
+    QString password = readPassword();
     if (password.isEmpty())
         return fail(QStringLiteral("--add-user reads the password from standard input"));
     const QString line = userLine(id, password);
