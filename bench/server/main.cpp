@@ -43,10 +43,10 @@ using tv::bench::Target;
 
 constexpr int kClients = 32;
 constexpr double kSeconds = 3.0;
-// The reference server with users in a flat file and sessions in memory, measured before this
-// change on this machine with 32 clients: the content list (the issue that asked for the
-// database measured 580 a second, every kept-alive answer waiting 42 ms for a delayed
-// acknowledgement). Logins cost the same key derivation there as here.
+// The reference server with users in a flat file and sessions in memory, measured on loopback
+// with the demo data and 32 clients before the database came: 580 content lists a second,
+// every kept-alive answer waiting about 42 ms for a delayed acknowledgement. Logins cost the
+// same key derivation there as here.
 constexpr double kFlatFileContentList = 580;
 
 // toviread-server as an operator runs it: no request log.
