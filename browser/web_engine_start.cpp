@@ -27,15 +27,10 @@ void forgetSharedContext()
 
 void setWebEngineFlags()
 {
-    static const QByteArray disabled = "AudioServiceOutOfProcess";
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // Chromium keeps only the last --disable-features: a person's list is extended instead.
-    const QByteArray option = "--disable-features=";
-    const qsizetype at = flags.indexOf(option);
-    if (at >= 0)
-        flags.insert(at + option.size(), disabled + ',');
-    else
-        flags += (flags.isEmpty() ? "" : " ") + option + disabled;
+    if (!flags.isEmpty())
+        flags += ' ';
+    flags += "--audio-service-quit-timeout-ms=1000";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 

@@ -13,8 +13,8 @@ namespace tv {
 // only by startWebEngine(), which every web view runs before it touches the engine.
 
 // Before the QApplication: the Chromium flags of every web view of ours, added to those a
-// person gave in QTWEBENGINE_CHROMIUM_FLAGS. The audio service runs inside the program: as a
-// process of its own (Chromium's default) it stays, 15 MB, after the last sound has ended.
+// person gave in QTWEBENGINE_CHROMIUM_FLAGS. The audio service's process ends 1 s after its last
+// sound (Chromium's default keeps it, 15 MB, for the program's life once a page played sound).
 void setWebEngineFlags();
 
 // Before the QApplication: sets the shared context, not made yet. Once per program.

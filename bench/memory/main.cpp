@@ -1,14 +1,23 @@
 // bench_memory: the player's memory against the web engine's own floor, measured from outside.
 // The figure is the sum of the proportional set size (Pss of /proc/PID/smaps_rollup) of a
-// program and every process below it (the web engine's processes). Floor: bench_memory_floor,
-// a bare QWebEngineView showing the catalog page the player shows, set up like the player's,
-// idle 3 s. Then the product, started as a person starts it (launcher, player installed,
+// program and every process below it (the web engine's processes); beside it the same group's
+// resident memory with each shared mapping counted once, which other programs on the machine do
+// not change. Floor: bench_memory_floor, a bare QWebEngineView showing the catalog page the player
+// shows, set up like the player's, idle 3 s.
+// FloorAndFourPoints: the product started as a person starts it (launcher, player installed,
 // reference servers on loopback): the catalog shown after the demo user's login, idle 3 s; the
 // first book open on spread 2; the first movie of the animation column playing (3 s); the
 // catalog again after both closed (idle 3 s), with the web engine processes it has then compared
 // with those it had at first. The floor and the product never run at the same time (pages both
-// map would be shared between them and counted smaller). The last line compares the catalog's
-// figure with the floor's.
+// map would be shared between them and counted smaller).
+// LongSession (a soak, about 8 minutes): after one book and one movie, 30 book openings (open,
+// three turns, a hot spot, close) and 10 movie openings (3 s, close), counting after each close
+// the web engine processes, the scratch folder's files, the store's unpacked folders and what
+// the player's open descriptors refer to against those before the first; the growth from the
+// 5th opening to the last. Then 100 background sync
+// rounds of the launcher (downloadRes through the link, each fetching one archive again), its
+// figure after the last round against the first.
+// The last line compares the catalog's Pss with the floor's.
 #include "tests/e2e/product_fixture.h"
 
 #include "platform/wait.h"
@@ -88,6 +97,20 @@ struct Figures
     // The movie's sound heard while it played: the cuts keep it.
     int movieSoundMs = -1;
     bool measured = false;
+
+    // The long session: the player after its 5th opening and after the last, the launcher
+    // after its first sync round and after the last, and what was left over after each close.
+    Point afterFifth;
+    Point afterLast;
+    Point launcherFirst;
+    Point launcherLast;
+    int bookOpenings = 0;
+    int movieOpenings = 0;
+    int syncRounds = 0;
+    // What was left over after a close, and after which openings.
+    std::map<QString, QList<int>> leftovers;
+    bool soaked = false;
+    bool synced = false;
 };
 
 Figures &figures()
@@ -241,9 +264,100 @@ bool endGroup(qint64 root)
         kBoundMs);
 }
 
+// What a closed window may leave behind, counted after each close.
+struct Traces
+{
+    QStringList engineProcesses; // kinds of the processes below the player
+    int scratchFiles = 0;        // decoded copies in the scratch folder
+    int tempFolders = 0;         // unpacked books in the store's temp folder
+    QStringList descriptors;     // what the player's open file descriptors refer to
+
+    QString differenceFrom(const Traces &before) const
+    {
+        QStringList found;
+        QStringList extra = engineProcesses;
+        for (const QString &kind : before.engineProcesses)
+            extra.removeOne(kind);
+        if (!extra.isEmpty())
+            found << "web engine processes: " + extra.join(", ");
+        if (scratchFiles > before.scratchFiles)
+            found << QStringLiteral("%1 scratch files").arg(scratchFiles - before.scratchFiles);
+        if (tempFolders > before.tempFolders)
+            found << QStringLiteral("%1 temp folders").arg(tempFolders - before.tempFolders);
+        QStringList opened = descriptors;
+        for (const QString &target : before.descriptors)
+            opened.removeOne(target);
+        if (!opened.isEmpty())
+            found << QStringLiteral("%1 file descriptors (%2)")
+                         .arg(opened.size())
+                         .arg(opened.join(", "));
+        return found.join("; ");
+    }
+};
+
 class Memory : public ProductTest
 {
 protected:
+    void prepare()
+    {
+        // BENCH_MEMORY_PLAYER names another player program to measure (e.g. an older build).
+        const QString player =
+            qEnvironmentVariable("BENCH_MEMORY_PLAYER", binDir() + "/toviread-player");
+        ASSERT_NO_FATAL_FAILURE(servePrograms(player, binDir() + "/toviread-pass"));
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        ASSERT_NO_FATAL_FAILURE(writeSettings());
+    }
+
+    Traces traces()
+    {
+        Traces t;
+        for (const ProcessFigure &p : measure(QStringLiteral("traces"), playerPid()).processes) {
+            if (p.pid != playerPid())
+                t.engineProcesses << p.kind;
+        }
+        t.engineProcesses.sort();
+        t.scratchFiles = int(QDir(scratch()).entryList(QDir::Files | QDir::Hidden).size());
+        t.tempFolders = int(QDir(storeRoot() + "/temp")
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)
+                                .size());
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(playerPid()));
+        static const QRegularExpression number(QStringLiteral("[0-9]+"));
+        for (const QString &fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            // Sockets and pipes by their kind: their inode numbers say nothing here.
+            t.descriptors << QFile::symLinkTarget(fds.filePath(fd)).replace(number, "N");
+        }
+        return t;
+    }
+
+    // The first book: opened, turned three times with a hot spot read on its first page,
+    // closed.
+    void readBook()
+    {
+        ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
+        ASSERT_TRUE(waitForBookWindow()) << "the book window did not show";
+        QImage spread = settledScreen();
+        ASSERT_FALSE(spread.isNull()) << "the cover did not come to rest";
+        for (int turn = 1; turn <= 3; ++turn) {
+            spread = turnPage(QStringLiteral("Right"), spread, QStringLiteral("soak-page"));
+            ASSERT_FALSE(spread.isNull()) << "turn " << turn << " did not come to rest";
+            if (turn == 1)
+                ASSERT_TRUE(click(hotSpotCentre(1, 0)));
+        }
+        ASSERT_TRUE(click(kBookClose));
+        ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the book";
+    }
+
+    // The animation column's first movie: played 3 s, closed.
+    void watchMovie()
+    {
+        ASSERT_TRUE(click(animationLink(1)));
+        ASSERT_TRUE(waitForMoviePlaying()) << "no movie played";
+        wait::waitMs(kIdleMs);
+        ASSERT_TRUE(click(kMovieClose));
+        ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the movie";
+    }
+
     void measureFloor()
     {
         QProcess floor;
@@ -281,11 +395,7 @@ protected:
 
 TEST_F(Memory, FloorAndFourPoints)
 {
-    // BENCH_MEMORY_PLAYER names another player program to measure (e.g. an older build).
-    const QString player = qEnvironmentVariable("BENCH_MEMORY_PLAYER", binDir() + "/toviread-player");
-    ASSERT_NO_FATAL_FAILURE(servePrograms(player, binDir() + "/toviread-pass"));
-    ASSERT_NO_FATAL_FAILURE(startServer());
-    ASSERT_NO_FATAL_FAILURE(writeSettings());
+    ASSERT_NO_FATAL_FAILURE(prepare());
     ASSERT_NO_FATAL_FAILURE(measureFloor());
 
     startLauncher();
@@ -322,6 +432,73 @@ TEST_F(Memory, FloorAndFourPoints)
     figures().measured = true;
 }
 
+// 30 book openings and 10 movie openings (every fourth opening a movie), then 100 background
+// sync rounds of the launcher, each fetching one archive the store no longer has.
+TEST_F(Memory, LongSession)
+{
+    // BENCH_MEMORY_OPENINGS shortens the session (for trying the benchmark itself).
+    const int kOpenings = qEnvironmentVariableIsSet("BENCH_MEMORY_OPENINGS")
+        ? qEnvironmentVariableIntValue("BENCH_MEMORY_OPENINGS")
+        : 40;
+    constexpr int kRounds = 100;
+    ASSERT_NO_FATAL_FAILURE(prepare());
+    startLauncher();
+    ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
+    wait::waitMs(kIdleMs);
+    // A book and a movie once before counting: the book's first opening fetches and unpacks it,
+    // the first movie starts what the engine keeps for the program's life.
+    ASSERT_NO_FATAL_FAILURE(readBook());
+    ASSERT_NO_FATAL_FAILURE(watchMovie());
+    wait::waitMs(kIdleMs);
+    const Traces before = traces();
+    Figures &f = figures();
+    for (int opening = 1; opening <= kOpenings; ++opening) {
+        SCOPED_TRACE(opening);
+        if (opening % 4 == 0) {
+            ASSERT_NO_FATAL_FAILURE(watchMovie());
+            ++f.movieOpenings;
+        } else {
+            ASSERT_NO_FATAL_FAILURE(readBook());
+            ++f.bookOpenings;
+        }
+        // The closed window's processes end and its freed memory is returned meanwhile.
+        wait::waitMs(kIdleMs);
+        const QString left = traces().differenceFrom(before);
+        if (!left.isEmpty())
+            f.leftovers[left] << opening;
+        if (opening == 5)
+            f.afterFifth = measure(QStringLiteral("after the 5th opening"), playerPid());
+    }
+    f.afterLast = measure(QStringLiteral("after the last opening"), playerPid());
+    f.soaked = true;
+
+    // The launcher's rounds: each one's archive removed from the store first, and the round
+    // over once the launcher has written it back.
+    const QStringList archives =
+        QDir(data().path() + "/download/res").entryList({"*.tovi"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(archives.isEmpty());
+    const qint64 launcherPid = launcher().processId();
+    for (int round = 1; round <= kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString archive = storeRoot() + "/res/" + archives.at(round % archives.size());
+        QFile::remove(archive);
+        // A book's opening asks the launcher to stop its list, which the next list obeys: the
+        // rounds start with that request taken back.
+        ASSERT_EQ(sendLink(QStringLiteral("stopDownload@0@@")), 0);
+        ASSERT_EQ(sendLink(QStringLiteral("downloadRes@@@")), 0);
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(archive); }, kBoundMs))
+            << "the round did not fetch " << qPrintable(archive);
+        ++f.syncRounds;
+        if (round == 1) {
+            wait::waitMs(kIdleMs);
+            f.launcherFirst = measure(QStringLiteral("launcher after the 1st round"), launcherPid);
+        }
+    }
+    wait::waitMs(kIdleMs);
+    f.launcherLast = measure(QStringLiteral("launcher after the last round"), launcherPid);
+    f.synced = true;
+}
+
 } // namespace
 } // namespace tv::test::e2e
 
@@ -333,6 +510,34 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int failed = RUN_ALL_TESTS();
     const Figures &f = figures();
+    auto once = [](const Point &p) { return double(p.onceKiB) / 1024; };
+    if (f.soaked) {
+        for (const Point *point : {&f.afterFifth, &f.afterLast})
+            print(*point);
+        std::printf("memory: long session: %d book and %d movie openings; from the 5th to the last "
+                    "%+.1f %% (counted once; Pss %+.1f %%) (target <= +2 %%)\n",
+                    f.bookOpenings, f.movieOpenings,
+                    100 * (once(f.afterLast) / once(f.afterFifth) - 1),
+                    100 * (f.afterLast.totalMiB() / f.afterFifth.totalMiB() - 1));
+        if (f.leftovers.empty())
+            std::printf("memory: left over after a close: nothing\n");
+        for (const auto &[left, openings] : f.leftovers) {
+            QStringList numbers;
+            for (int opening : openings)
+                numbers << QString::number(opening);
+            std::printf("memory: left over after %lld of the closes (openings %s): %s\n",
+                        static_cast<long long>(openings.size()), qPrintable(numbers.join(',')),
+                        qPrintable(left));
+        }
+    }
+    if (f.synced) {
+        for (const Point *point : {&f.launcherFirst, &f.launcherLast})
+            print(*point);
+        std::printf("memory: launcher: %d sync rounds; the last against the 1st %+.1f %% (counted "
+                    "once; Pss %+.1f %%) (target within 5 %%)\n",
+                    f.syncRounds, 100 * (once(f.launcherLast) / once(f.launcherFirst) - 1),
+                    100 * (f.launcherLast.totalMiB() / f.launcherFirst.totalMiB() - 1));
+    }
     if (!f.measured) {
         std::printf("memory: ratio=-1 (target <= %.2f): not measured\n", kCatalogTarget);
         return 1;
@@ -352,7 +557,6 @@ int main(int argc, char **argv)
                 f.closed.totalMiB() - catalog, kClosedTargetMiB,
                 extra.isEmpty() ? "none" : qPrintable(extra.join(", ")));
     std::printf("memory: the movie's sound heard for %d ms while it played\n", f.movieSoundMs);
-    auto once = [](const Point &p) { return double(p.onceKiB) / 1024; };
     std::printf("memory: counted once: catalog %.2f x the floor; book %+.1f MiB, animation %+.1f "
                 "MiB, both closed %+.1f MiB\n",
                 once(f.catalog) / once(f.floor), once(f.book) - once(f.catalog),
