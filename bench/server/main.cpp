@@ -6,10 +6,9 @@
 //   - the same content list file served by nginx (plain http, its own worker processes), and
 //     the one-instance SQLite figure against it: the last line,
 //       server: ratio=<ours / nginx> (target >= 0.25)
-// The flat-file server this one replaced is not kept; its content list figure, measured on this
-// machine before the change, stands below as the reference (kFlatFileContentList). Its logins
-// cost one key derivation each, as here: the rate of bare key derivations on every processor,
-// measured in the run, is the most it could reach, and the logins are set against that.
+//   - the flat-file server this one replaced (users in a file, sessions in memory), built from
+//     its last commit by bench_server_reference, on the same requests: one instance on SQLite
+//     must not fall below it.
 #include "load.h"
 #include "tests/support/reference_server.h"
 #include "tests/support/support.h"
@@ -30,10 +29,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 #include <vector>
 #include <memory>
 
@@ -43,19 +39,15 @@ using tv::bench::Target;
 
 constexpr int kClients = 32;
 constexpr double kSeconds = 3.0;
-// The reference server with users in a flat file and sessions in memory, measured on loopback
-// with the demo data and 32 clients before the database came: 580 content lists a second,
-// every kept-alive answer waiting about 42 ms for a delayed acknowledgement. Logins cost the
-// same key derivation there as here.
-constexpr double kFlatFileContentList = 580;
 
 // toviread-server as an operator runs it: no request log.
 class Instance
 {
 public:
-    Instance(const QString &data, const QStringList &extra)
+    Instance(const QString &data, const QStringList &extra,
+             const QString &program = tv::test::binDir() + "/toviread-server")
     {
-        m_process.setProgram(tv::test::binDir() + "/toviread-server");
+        m_process.setProgram(program);
         m_process.setArguments(QStringList{"--data", data, "--login-hold", "0", "--login-limit",
                                            "100000000"}
                                + extra);
@@ -183,32 +175,6 @@ Figures measure(const QList<Target> &targets, const char *name)
     return figures;
 }
 
-// Key derivations a second by one thread per processor doing nothing else: what any server
-// checking these passwords can reach at most, the flat-file one included.
-double derivationsPerSecond()
-{
-    const QString record = tv::server::userLine("x", "pw").section(' ', 1);
-    std::atomic<qint64> done{0};
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> threads;
-    QElapsedTimer clock;
-    clock.start();
-    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
-        threads.emplace_back([&] {
-            while (!stop) {
-                tv::server::passwordMatches(record, "pw");
-                ++done;
-            }
-        });
-    }
-    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-    stop = true;
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    for (std::thread &thread : threads)
-        thread.join();
-    return double(done) / seconds;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -236,7 +202,16 @@ int main(int argc, char **argv)
     std::printf("%-28s content list %9.0f /s (%lld failed)\n", "nginx, same file", nginxList,
                 qlonglong(failed));
 
-    const double derivations = derivationsPerSecond();
+    Figures flatFile;
+    {
+        const Instance old(data.path(), {}, QStringLiteral(TOVIREAD_FLAT_FILE_SERVER));
+        if (old.port() == 0) {
+            std::fprintf(stderr, "the flat-file server is not built: scripts/bench.sh server "
+                                 "builds it (bench_server_reference)\n");
+            return 1;
+        }
+        flatFile = measure({Target{old.port()}}, "flat-file server (before)");
+    }
     Figures sqlite;
     {
         const Instance one(data.path(), {});
@@ -267,12 +242,9 @@ int main(int argc, char **argv)
     }
     std::printf("two/one on PostgreSQL: content list %.2f, logins %.2f\n",
                 pair.contentList / single.contentList, pair.logins / single.logins);
-    std::printf("one instance on SQLite against the flat-file server's content list (%.0f /s): "
-                "%.1f x\n",
-                kFlatFileContentList, sqlite.contentList / kFlatFileContentList);
-    std::printf("logins against bare key derivations (%.0f /s, the most any server reaches): "
-                "SQLite %.2f, PostgreSQL %.2f\n",
-                derivations, sqlite.logins / derivations, single.logins / derivations);
+    std::printf("one instance on SQLite against the flat-file server: content list %.2f x, "
+                "logins %.2f x (target >= 1)\n",
+                sqlite.contentList / flatFile.contentList, sqlite.logins / flatFile.logins);
     std::printf("server: ratio=%.3f (target >= 0.25)\n", sqlite.contentList / nginxList);
     return 0;
 }
