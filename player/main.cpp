@@ -35,6 +35,11 @@ int main(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // GStreamer decodes MP3 with mpg123 first: the FFmpeg plugin it would pick otherwise loads
+    // about 20 MB of libraries (FFmpeg's codecs and filters, x265, flite, ...) for the same sound,
+    // and stays the decoder where mpg123 is missing.
+    if (qEnvironmentVariableIsEmpty("GST_PLUGIN_FEATURE_RANK"))
+        qputenv("GST_PLUGIN_FEATURE_RANK", "mpg123audiodec:MAX");
     // The animation window's Flash player is served from a URL scheme of our own.
     tv::flash::registerFlashScheme();
     // The login window shows no web page: the web engine's OpenGL start waits for the first
