@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace tv {
 
@@ -38,8 +39,7 @@ frmClient::frmClient(QWidget *parent)
       m_txtPass(new QLineEdit(m_picture3)),
       m_image2(new controls::ImageControl(m_picture3)),
       m_image3(new controls::ImageControl(m_picture3)),
-      m_btnOfflineShelf(new QPushButton(QStringLiteral("离线书架"), m_picture3)),
-      m_player(new MediaPlayer(this))
+      m_btnOfflineShelf(new QPushButton(QStringLiteral("离线书架"), m_picture3))
 {
     setWindowTitle(QStringLiteral("toviread"));
     resize(twipsToPixels(4455), twipsToPixels(3555));
@@ -102,13 +102,31 @@ frmClient::frmClient(QWidget *parent)
 
 frmClient::~frmClient() = default;
 
+bool frmClient::event(QEvent *event)
+{
+    // The login sound starts once the window is painted: Qt Multimedia's start (GStreamer, the
+    // sound server) takes a third of the player's start and would otherwise come before it.
+    if (event->type() == QEvent::Paint && !m_player && !m_loginSound.isEmpty())
+        QTimer::singleShot(0, this, &frmClient::playLoginSound);
+    return QWidget::event(event);
+}
+
+void frmClient::playLoginSound()
+{
+    // Not once the login has hidden the window.
+    if (m_player || !isVisible())
+        return;
+    m_player = new MediaPlayer(this);
+    m_player->setUrl(m_loginSound);
+}
+
 void frmClient::load()
 {
     const Store store = Store::current();
     QPixmap notice(store.pic() + "/login.jpg");
     if (!notice.isNull())
         m_picNotice->setPixmap(notice);
-    m_player->setUrl(store.sound() + "/login.mp3");
+    m_loginSound = store.sound() + "/login.mp3";
     programValues().tray.add(this);
     programValues().tray.setTip(QStringLiteral("toviread"));
 }
@@ -155,7 +173,8 @@ void frmClient::login()
     const double number = number::lenientValue(answer);
     if (number > 0) {
         programValues().tray.remove(this);
-        m_player->close();
+        if (m_player)
+            m_player->close();
         hide();
         deleteLater();
         emit loginAccepted(id, pw);

@@ -44,6 +44,7 @@ signals:
     void offlineShelfRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -52,6 +53,7 @@ protected:
 private:
     void closeWindow();
     void showNotice();
+    void playLoginSound();
     void message(const QString &text);
 
     QLabel *m_picNotice;
@@ -65,7 +67,8 @@ private:
     controls::ImageControl *m_image2;
     controls::ImageControl *m_image3;
     QPushButton *m_btnOfflineShelf;
-    MediaPlayer *m_player;
+    MediaPlayer *m_player = nullptr; // made for the login sound, after the first paint
+    QString m_loginSound;
 };
 
 } // namespace tv

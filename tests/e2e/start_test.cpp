@@ -1,9 +1,10 @@
 // The start: the login window shows before anything of the web engine has started, which
-// only the catalog's page starts.
+// only the catalog's page starts, and its greeting sounds once it is painted.
 #include "tests/e2e/product_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace tv::test::e2e {
@@ -11,8 +12,9 @@ namespace {
 
 using Start = ProductTest;
 
-// The processes below pid, from /proc.
-QList<qint64> processesBelow(qint64 pid)
+// The web engine's processes below pid, from /proc (GStreamer's plugin scanner may run there
+// too, for the login sound).
+QList<qint64> webEngineProcessesBelow(qint64 pid)
 {
     QHash<qint64, QList<qint64>> children;
     for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -28,7 +30,13 @@ QList<qint64> processesBelow(qint64 pid)
     QList<qint64> below = children.value(pid);
     for (int i = 0; i < below.size(); ++i)
         below << children.value(below.at(i));
-    return below;
+    QList<qint64> engine;
+    for (qint64 process : below) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget().endsWith(
+                QLatin1String("/QtWebEngineProcess")))
+            engine << process;
+    }
+    return engine;
 }
 
 // Whether the process has an OpenGL driver loaded (Mesa's, on the headless display): the web
@@ -41,6 +49,7 @@ bool mapsOpenGlDriver(qint64 pid)
 TEST_F(Start, TheLoginWindowShowsBeforeTheWebEngineStarts)
 {
     ASSERT_NO_FATAL_FAILURE(prepareProduct());
+    ASSERT_TRUE(sound().startRecording());
     startLauncher();
     // Found here without waitForPlayer, which the login below runs.
     qint64 player = 0;
@@ -58,11 +67,14 @@ TEST_F(Start, TheLoginWindowShowsBeforeTheWebEngineStarts)
         30000))
         << "no login window";
     screenshot(QStringLiteral("login-window"));
-    EXPECT_TRUE(processesBelow(player).isEmpty()) << "a web engine process runs at the login";
+    EXPECT_TRUE(webEngineProcessesBelow(player).isEmpty()) << "a web engine process runs at the login";
     EXPECT_FALSE(mapsOpenGlDriver(player)) << "the web engine's OpenGL started at the login";
+    EXPECT_TRUE(waitUntil([&] { return sound().soundMs() >= 500; }, 15000))
+        << "the login sound was not heard: " << sound().soundMs() << " ms";
+    sound().stopRecording();
 
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-    EXPECT_FALSE(processesBelow(player).isEmpty()) << "the catalog runs no web engine process";
+    EXPECT_FALSE(webEngineProcessesBelow(player).isEmpty()) << "the catalog runs no web engine process";
     EXPECT_TRUE(mapsOpenGlDriver(player));
 }
 
