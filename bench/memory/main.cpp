@@ -3,7 +3,8 @@
 // program and every process below it (the web engine's processes); beside it the same group's
 // resident memory with each shared mapping counted once, which other programs on the machine do
 // not change. Floor: bench_memory_floor, a bare QWebEngineView showing the catalog page the player
-// shows, set up like the player's, idle 3 s.
+// shows, set up like the player's, idle 3 s (each "idle 3 s" begins once the screen has stayed
+// the same for a second: the page's pictures have loaded).
 // FloorAndFourPoints: the product started as a person starts it (launcher, player installed,
 // reference servers on loopback): the catalog shown after the demo user's login, idle 3 s; the
 // first book open on spread 2; the first movie of the animation column playing (3 s); the
@@ -295,6 +296,25 @@ struct Traces
     }
 };
 
+// Waits until the whole screen has stayed the same for a second (a page's pictures loaded), then
+// idles kIdleMs.
+void settleAndIdle()
+{
+    QImage last = grabScreen();
+    QElapsedTimer still;
+    still.start();
+    QElapsedTimer bound;
+    bound.start();
+    while (still.elapsed() < 1000 && bound.elapsed() < kBoundMs) {
+        wait::waitMs(250);
+        const QImage now = grabScreen();
+        if (differingShare(last, now, now.rect()) > 0.001)
+            still.restart();
+        last = now;
+    }
+    wait::waitMs(kIdleMs);
+}
+
 class Memory : public ProductTest
 {
 protected:
@@ -369,8 +389,8 @@ protected:
                      QString::fromLatin1(kDemoPassword)});
         ASSERT_TRUE(floor.waitForStarted(10000));
         ASSERT_TRUE(waitForCatalogPage()) << "the floor's page was not painted";
+        settleAndIdle();
         screenshot(QStringLiteral("floor"));
-        wait::waitMs(kIdleMs);
         figures().floor = measure(QStringLiteral("floor (bare web view, catalog page)"),
                                   floor.processId());
         ASSERT_TRUE(endGroup(floor.processId()));
@@ -400,7 +420,7 @@ TEST_F(Memory, FloorAndFourPoints)
 
     startLauncher();
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
-    wait::waitMs(kIdleMs);
+    settleAndIdle();
     figures().catalog = measure(QStringLiteral("catalog (logged in, idle 3 s)"), playerPid());
 
     // The first book, turned to its second spread.
@@ -426,7 +446,7 @@ TEST_F(Memory, FloorAndFourPoints)
     ASSERT_TRUE(click(kMovieClose));
     ASSERT_TRUE(waitForCatalogPage()) << "the catalog did not come back after the movie";
 
-    wait::waitMs(kIdleMs);
+    settleAndIdle();
     figures().closed = measure(QStringLiteral("closed: the catalog again, book and movie closed"), playerPid());
     screenshot(QStringLiteral("closed"));
     figures().measured = true;
