@@ -27,6 +27,18 @@ MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
                 if (status == QMediaPlayer::EndOfMedia) {
                     setState(Stopped);
                     setState(MediaEnded);
+                    // An ended sound lets go of its file (or rendering) once the end has been
+                    // handled, unless a new sound was set meanwhile: nothing stays open between
+                    // sounds.
+                    const quint64 ended = m_soundNumber;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, ended] {
+                            if (ended == m_soundNumber
+                                && m_player.mediaStatus() == QMediaPlayer::EndOfMedia)
+                                releaseSound();
+                        },
+                        Qt::QueuedConnection);
                 }
             });
 }
@@ -63,11 +75,17 @@ void MediaPlayer::setPlaybackRate(double rate)
 
 void MediaPlayer::stopPlaying()
 {
+    ++m_soundNumber;
     if (m_renderCancel)
         m_renderCancel->store(true);
     m_renderCancel.reset();
     m_rendering.reset();
     m_player.stop();
+    releaseSound();
+}
+
+void MediaPlayer::releaseSound()
+{
     m_player.setSource(QUrl());
     m_rendered.close();
     m_rendered.setData(QByteArray());

@@ -47,6 +47,7 @@ signals:
 private:
     void setState(PlayState state);
     void stopPlaying();
+    void releaseSound();
     void renderAndPlay(const QString &path);
     void playRendered(const QString &path, const QByteArray &wav);
 
@@ -59,6 +60,8 @@ private:
     // The rendering under way and its stop flag; dropping the watcher drops its result.
     std::unique_ptr<QFutureWatcher<QByteArray>> m_rendering;
     std::shared_ptr<std::atomic_bool> m_renderCancel;
+    // Counts the sounds set and stopped, so a late step knows whether its sound is still on.
+    quint64 m_soundNumber = 0;
 };
 
 } // namespace tv

@@ -6,8 +6,10 @@
 #include "tests/support/support.h"
 #include "tests/support/tone.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -136,6 +138,33 @@ TEST(Tempo, ThePlayerPlaysASlowerSoundToItsRealEnd)
     // 4/3 and 4/5 of the sound as recorded, with room for the start of playing each time.
     EXPECT_NEAR(double(slow) / double(normal), 4.0 / 3.0, 0.15) << slow << " vs " << normal;
     EXPECT_NEAR(double(fast) / double(normal), 0.8, 0.12) << fast << " vs " << normal;
+}
+
+// Whether this process holds a descriptor open on path.
+bool holdsOpen(const QString &path)
+{
+    const QString wanted = QFileInfo(path).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::Files | QDir::System)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted)
+            return true;
+    }
+    return false;
+}
+
+TEST(Tempo, AnEndedSoundLetsGoOfItsFile)
+{
+    QTemporaryDir dir;
+    const QString tone = writeFile(dir, "tone.wav", toneWav(300, 440));
+    MediaPlayer player;
+    for (double rate : {1.0, 0.75}) {
+        SCOPED_TRACE(rate);
+        ASSERT_GT(playToTheEnd(player, tone, rate), 0);
+        EXPECT_TRUE(waitUntil([&] { return !holdsOpen(tone); }, 5000))
+            << "the ended sound's file is still open";
+        EXPECT_EQ(player.url(), tone);
+        EXPECT_EQ(player.playState(), MediaPlayer::MediaEnded);
+    }
 }
 
 TEST(Tempo, ANewSoundOrCloseDropsARenderingUnderWay)
