@@ -120,30 +120,9 @@ Figures &figures()
     return f;
 }
 
-// "pid (name) state ppid ...": the parent's id (the name may hold blanks and parentheses).
-qint64 parentOf(const QString &pid)
-{
-    QFile stat("/proc/" + pid + "/stat");
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
-}
-
 QList<qint64> groupOf(qint64 root)
 {
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (number)
-            children[parentOf(entry)] << pid;
-    }
-    QList<qint64> group{root};
-    for (int i = 0; i < group.size(); ++i)
-        group << children.value(group.at(i));
-    return group;
+    return QList<qint64>{root} + processesBelow(root);
 }
 
 // What a process is: the program's name, and for the web engine's processes their --type
@@ -168,7 +147,7 @@ QString kindOf(qint64 pid)
 {
     const QString kind = commandKind(pid);
     if (kind.endsWith(QLatin1String(" zygote"))
-        && commandKind(parentOf(QString::number(pid))).endsWith(QLatin1String(" zygote")))
+        && commandKind(parentProcess(pid)).endsWith(QLatin1String(" zygote")))
         return kind.section(' ', 0, 0) + QStringLiteral(" renderer");
     return kind;
 }

@@ -14,10 +14,7 @@
 #include "tests/e2e/product_fixture.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QHash>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -101,36 +98,6 @@ bool catalogPainted()
         && isMostlyColour(bottom, bottom.rect(), kCatalogBackground, 4);
 }
 
-// The processes whose parent is pid, and theirs, from /proc.
-QList<qint64> descendantsOf(qint64 pid)
-{
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const qint64 child = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()] << child;
-    }
-    QList<qint64> found;
-    QList<qint64> next{pid};
-    while (!next.isEmpty()) {
-        const qint64 parent = next.takeFirst();
-        for (qint64 child : children.value(parent)) {
-            found << child;
-            next << child;
-        }
-    }
-    return found;
-}
-
 class StartTimes : public ProductTest
 {
 protected:
@@ -194,7 +161,7 @@ protected:
         screenshot(QStringLiteral("catalog-%1").arg(figures().catalogMs.size()));
 
         // Ended before the next start: the player and its web engine processes gone.
-        const QList<qint64> engine = descendantsOf(playerPid());
+        const QList<qint64> engine = processesBelow(playerPid());
         ::kill(pid_t(playerPid()), SIGKILL);
         launcher.kill();
         launcher.waitForFinished(5000);

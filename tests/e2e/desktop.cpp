@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -167,6 +168,33 @@ QList<qint64> processesOf(const QString &path)
             found << pid;
     }
     return found;
+}
+
+qint64 parentProcess(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
+}
+
+QList<qint64> processesBelow(qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 child = entry.toLongLong(&number);
+        if (number)
+            children[parentProcess(child)] << child;
+    }
+    QList<qint64> below = children.value(pid);
+    for (int i = 0; i < below.size(); ++i)
+        below << children.value(below.at(i));
+    return below;
 }
 
 bool isRunning(qint64 pid)

@@ -58,6 +58,10 @@ QImage grabScreen(const QRect &area = {});
 
 // The processes whose program file is path (as /proc/PID/exe shows it).
 QList<qint64> processesOf(const QString &path);
+// A process's parent (from /proc/PID/stat), or -1 when it is gone.
+qint64 parentProcess(qint64 pid);
+// Every process below pid (children, their children, ...), from /proc.
+QList<qint64> processesBelow(qint64 pid);
 bool isRunning(qint64 pid);
 // The peak resident memory of a running process in KiB (VmHWM), or -1.
 qint64 peakResidentKiB(qint64 pid);

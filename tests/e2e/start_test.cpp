@@ -2,10 +2,7 @@
 // only the catalog's page starts, and its greeting sounds once it is painted.
 #include "tests/e2e/product_fixture.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace tv::test::e2e {
 namespace {
@@ -16,22 +13,8 @@ using Start = ProductTest;
 // too, for the login sound).
 QList<qint64> webEngineProcessesBelow(qint64 pid)
 {
-    QHash<qint64, QList<qint64>> children;
-    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()] << entry.toLongLong();
-    }
-    QList<qint64> below = children.value(pid);
-    for (int i = 0; i < below.size(); ++i)
-        below << children.value(below.at(i));
     QList<qint64> engine;
-    for (qint64 process : below) {
+    for (qint64 process : processesBelow(pid)) {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(process)).symLinkTarget().endsWith(
                 QLatin1String("/QtWebEngineProcess")))
             engine << process;
