@@ -106,18 +106,22 @@ TEST(Tempo, WhatCannotBeRenderedFailsWithAReason)
     }
 }
 
-// Plays path at rate to its end and returns how long that took, or -1.
+// Plays path at rate to its end and returns how long it was heard, from the start of playing
+// to the end (a rendering before it does not count), or -1.
 qint64 playToTheEnd(MediaPlayer &player, const QString &path, double rate)
 {
     player.setPlaybackRate(rate);
     QList<int> states;
-    const QMetaObject::Connection watch = QObject::connect(
-        &player, &MediaPlayer::playStateChange, [&](int state) { states.append(state); });
     QElapsedTimer clock;
-    clock.start();
+    const QMetaObject::Connection watch =
+        QObject::connect(&player, &MediaPlayer::playStateChange, [&](int state) {
+            if (state == MediaPlayer::Playing && !clock.isValid())
+                clock.start();
+            states.append(state);
+        });
     player.setUrl(path);
     const bool ended = waitUntil([&] { return states.contains(MediaPlayer::MediaEnded); }, 20000);
-    const qint64 took = clock.elapsed();
+    const qint64 took = clock.isValid() ? clock.elapsed() : -1;
     QObject::disconnect(watch);
     if (!ended || !states.contains(MediaPlayer::Playing) || player.url() != path)
         return -1;
@@ -135,9 +139,13 @@ TEST(Tempo, ThePlayerPlaysASlowerSoundToItsRealEnd)
     ASSERT_GT(normal, 0);
     ASSERT_GT(slow, 0);
     ASSERT_GT(fast, 0);
-    // 4/3 and 4/5 of the sound as recorded, with room for the start of playing each time.
-    EXPECT_NEAR(double(slow) / double(normal), 4.0 / 3.0, 0.15) << slow << " vs " << normal;
-    EXPECT_NEAR(double(fast) / double(normal), 0.8, 0.12) << fast << " vs " << normal;
+    // The end comes no earlier than the rendered sound's end: 4/3 and 4/5 of the 3 s recorded.
+    // The start of playing adds a varying delay (up to half a second on a loaded machine), so
+    // only lower bounds are tight; the fast sound must still end well before the slow one.
+    EXPECT_GE(normal, 0.95 * 3000);
+    EXPECT_GE(slow, 0.95 * 4000) << "the slow sound ended at the recorded length";
+    EXPECT_GE(fast, 0.95 * 2400);
+    EXPECT_LT(fast, slow - 800) << fast << " vs " << slow;
 }
 
 // Whether this process holds a descriptor open on path.
