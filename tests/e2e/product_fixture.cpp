@@ -279,8 +279,10 @@ void ProductTest::logInAsDemoUser()
     ASSERT_TRUE(key(QStringLiteral("Return")));
     ASSERT_TRUE(typeText(QString::fromLatin1(kDemoPassword)));
     screenshot(QStringLiteral("login-typed"));
+    // A login after an earlier one in the same test must load the catalog anew.
+    const qsizetype catalogLoads = requestsTo("/register.jsp").size();
     ASSERT_TRUE(key(QStringLiteral("Return")));
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo("/register.jsp").isEmpty(); }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/register.jsp").size() > catalogLoads; }, 20000))
         << "the login did not load the catalog";
     ASSERT_TRUE(waitForCatalogPage()) << "the catalog page was not painted";
     screenshot(QStringLiteral("catalog"));

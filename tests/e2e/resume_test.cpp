@@ -30,6 +30,13 @@ protected:
             ASSERT_FALSE(shown.isNull()) << "the right arrow did not turn to spread " << spread;
         }
     }
+
+    // The demo user's progress file.
+    QString progressFile() const
+    {
+        return storeRoot() + "/progress/"
+            + QCryptographicHash::hash("demo", QCryptographicHash::Sha256).toHex() + ".txt";
+    }
 };
 
 // Whether the screen comes to show the spread and page number that spread shows, within 15 s.
@@ -52,8 +59,7 @@ TEST_F(Resume, ABookReadToItsThirdSpreadReopensThere)
     ASSERT_TRUE(click(kBookClose));
     ASSERT_TRUE(waitForCatalogPage(15000)) << "the catalog did not come back";
     // The demo user's progress file names book 1 at spread 3 of its seven pages.
-    const QString progress = storeRoot() + "/progress/"
-        + QCryptographicHash::hash("demo", QCryptographicHash::Sha256).toHex() + ".txt";
+    const QString progress = progressFile();
     EXPECT_TRUE(readFile(progress).contains("\n1 3 7 0\n")) << readFile(progress).toStdString();
 
     ASSERT_NO_FATAL_FAILURE(clickBookLink(1));
@@ -66,6 +72,11 @@ TEST_F(Resume, APlayerKilledOnTheSecondSpreadOpensTheBookThereWhenStartedAgain)
 {
     QImage second;
     ASSERT_NO_FATAL_FAILURE(readFirstBookTo(2, second));
+
+    // The place is kept when the reached page is set up, which may come after the screen has
+    // settled; the player dies once it is kept, and not a moment later.
+    ASSERT_TRUE(waitUntil([&] { return readFile(progressFile()).contains("\n1 2 7 0\n"); }, 10000))
+        << readFile(progressFile()).toStdString();
 
     // The player dies at once; the launcher ends the session, and a new start logs in again.
     const qint64 player = playerPid();
