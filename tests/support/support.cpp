@@ -73,10 +73,16 @@ quint16 closedPort()
 
 bool waitUntil(const std::function<bool()> &condition, int ms)
 {
+    // The condition is asked once per round: a state that was reached counts, even when it
+    // has passed by the time the caller goes on (a screen that changes again, say).
     const QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
+    for (;;) {
+        if (condition())
+            return true;
+        if (deadline.hasExpired())
+            return false;
         QTest::qWait(20);
-    return condition();
+    }
 }
 
 bool retryUntil(const std::function<bool()> &attempt, int tries, int pauseMs)

@@ -22,7 +22,7 @@ QByteArray readFile(const QString &path);
 int fileMode(const QString &path);
 // A loopback port that nothing listens on.
 quint16 closedPort();
-// Runs pending events until condition holds or ms have passed; whether it holds at the end.
+// Runs pending events until condition holds or ms have passed; whether it held.
 bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
 // Makes attempt up to tries times, running events for pauseMs between two, until it succeeds;
 // whether one did. For an action that succeeds only once a state has been reached that shows
