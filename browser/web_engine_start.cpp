@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
+#include <QQuickWindow>
 #include <QSurfaceFormat>
 
 // Qt's own setter of the context QOpenGLContext::globalShareContext() answers; exported by Qt
@@ -23,14 +24,34 @@ void forgetSharedContext()
     delete shared;
 }
 
+// Whether Qt Quick, which draws the web views, was asked for its software renderer.
+bool drawsInSoftware()
+{
+    const QString backend = QQuickWindow::sceneGraphBackend().isEmpty()
+        ? qEnvironmentVariable("QT_QUICK_BACKEND")
+        : QQuickWindow::sceneGraphBackend();
+    return backend == QLatin1String("software");
+}
+
 } // namespace
 
 void setWebEngineFlags()
 {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.isEmpty())
-        flags += ' ';
-    flags += "--audio-service-quit-timeout-ms=1000";
+    QByteArray flags = "--audio-service-quit-timeout-ms=1000 --js-flags=--wasm-lazy-compilation";
+    // Software rendering unless a person chose Qt Quick's backend: Qt Quick's software
+    // renderer and Chromium's software compositor instead of OpenGL.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+        qputenv("QT_QUICK_BACKEND", "software");
+        flags += " --disable-gpu";
+        // Qt WebEngine still asks the X server's OpenGL for its settings at its start, which
+        // loads the whole driver (Mesa's software one: 60 MB with its LLVM) for nothing.
+        if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    }
+    // A person's own flags come last, so they win over ours.
+    const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!given.isEmpty())
+        flags += ' ' + given;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
@@ -45,7 +66,8 @@ void deferWebEngineStart()
 void startWebEngine()
 {
     QOpenGLContext *shared = QOpenGLContext::globalShareContext();
-    if (!shared || shared->isValid())
+    // Rendered in software, the web views share no OpenGL context: none is made.
+    if (!shared || shared->isValid() || drawsInSoftware())
         return;
     // Made before the QApplication, it has no screen yet.
     shared->setScreen(QGuiApplication::primaryScreen());

@@ -12,15 +12,23 @@ namespace tv {
 // deferWebEngineStart() before its QApplication: the shared context is then set, but made
 // only by startWebEngine(), which every web view runs before it touches the engine.
 
-// Before the QApplication: the Chromium flags of every web view of ours, added to those a
-// person gave in QTWEBENGINE_CHROMIUM_FLAGS. The audio service's process ends 1 s after its last
-// sound (Chromium's default keeps it, 15 MB, for the program's life once a page played sound).
+// Before the QApplication: the Chromium flags of every web view of ours, before those a person
+// gave in QTWEBENGINE_CHROMIUM_FLAGS. They keep the engine's memory down:
+// - the audio service's process ends 1 s after its last sound (Chromium's default keeps it,
+//   15 MB, for the program's life once a page played sound);
+// - WebAssembly is compiled a function at a time when first called (Ruffle's code, 30 MB
+//   compiled at once, is mostly never run by a movie);
+// - unless QT_QUICK_BACKEND is set, web views are drawn in software (Qt Quick's software
+//   renderer, Chromium's software compositor) on every machine. Software OpenGL, which is all
+//   a machine without a graphics driver has, draws the same pictures at the cost of its LLVM
+//   and of textures in the program's memory (about 60 MB while a movie plays).
 void setWebEngineFlags();
 
 // Before the QApplication: sets the shared context, not made yet. Once per program.
 void deferWebEngineStart();
 
-// Makes the shared context when deferWebEngineStart() left it unmade; otherwise nothing.
+// Makes the shared context when deferWebEngineStart() left it unmade and the web views are drawn
+// with OpenGL; otherwise nothing.
 void startWebEngine();
 
 // startWebEngine(), then parent: for a web view's base-class initialiser, so the context is

@@ -1,5 +1,6 @@
 // The start: the login window shows before anything of the web engine has started, which
-// only the catalog's page starts, and its greeting sounds once it is painted.
+// only the catalog's page starts, and its greeting sounds once it is painted. The web views
+// draw in software: no OpenGL driver is ever loaded.
 #include "tests/e2e/product_fixture.h"
 
 #include <QFileInfo>
@@ -22,8 +23,8 @@ QList<qint64> webEngineProcessesBelow(qint64 pid)
     return engine;
 }
 
-// Whether the process has an OpenGL driver loaded (Mesa's, on the headless display): the web
-// engine's OpenGL start loads it, a window of plain widgets does not.
+// Whether the process has an OpenGL driver loaded (Mesa's, on the headless display): a web
+// engine drawing with OpenGL loads it, a window of plain widgets does not.
 bool mapsOpenGlDriver(qint64 pid)
 {
     return readFile(QStringLiteral("/proc/%1/maps").arg(pid)).contains("libGLX_mesa");
@@ -58,7 +59,7 @@ TEST_F(Start, TheLoginWindowShowsBeforeTheWebEngineStarts)
 
     ASSERT_NO_FATAL_FAILURE(logInAsDemoUser());
     EXPECT_FALSE(webEngineProcessesBelow(player).isEmpty()) << "the catalog runs no web engine process";
-    EXPECT_TRUE(mapsOpenGlDriver(player));
+    EXPECT_FALSE(mapsOpenGlDriver(player)) << "the catalog draws with OpenGL";
 }
 
 } // namespace
