@@ -48,6 +48,14 @@ void setWebEngineFlags()
         if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
             qputenv("QT_XCB_GL_INTEGRATION", "none");
     }
+    // The engine's processes, started from the player's environment, return freed blocks of
+    // 256 KB and more to the system at once. glibc's default threshold grows with the largest
+    // block freed (up to 32 MB), after which a movie's renderer keeps tens of MB it no longer
+    // uses.
+    for (const char *name : {"MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_"}) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, "262144");
+    }
     // A person's own flags come last, so they win over ours.
     const QByteArray given = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!given.isEmpty())

@@ -21,7 +21,10 @@ namespace tv {
 // - unless QT_QUICK_BACKEND is set, web views are drawn in software (Qt Quick's software
 //   renderer, Chromium's software compositor) on every machine. Software OpenGL, which is all
 //   a machine without a graphics driver has, draws the same pictures at the cost of its LLVM
-//   and of textures in the program's memory (about 60 MB while a movie plays).
+//   and of textures in the program's memory (about 60 MB while a movie plays);
+// - the engine's processes return large freed blocks to the system (glibc's
+//   MALLOC_MMAP_THRESHOLD_ and MALLOC_TRIM_THRESHOLD_, unless set), which a movie's renderer
+//   would otherwise keep.
 void setWebEngineFlags();
 
 // Before the QApplication: sets the shared context, not made yet. Once per program.
