@@ -143,6 +143,14 @@ protected:
         return int(m_shelf.tiles().indexOf(qobject_cast<shelf::ShelfTile *>(QApplication::focusWidget())));
     }
 
+    // The tile the window gives its focus to, whether or not the window system has made the
+    // window active again (with no window manager here, that may come late after another
+    // window closed); -1 for none.
+    int windowFocus() const
+    {
+        return int(m_shelf.tiles().indexOf(qobject_cast<shelf::ShelfTile *>(m_shelf.focusWidget())));
+    }
+
     PlayerEnvironment m_env;
     LinkRecorder m_link;
     const Store m_store = Store::current();
@@ -193,7 +201,7 @@ TEST_F(ShelfWindow, ArrowsMoveTheFocusAndReturnReadsTheBookWithoutAnyServer)
     EXPECT_TRUE(m_shelf.isVisible());
     EXPECT_EQ(m_shelf.tiles().size(), 2);
     EXPECT_TRUE(m_shelf.tiles().at(0)->hasCover()) << "covers decoded again after the book";
-    EXPECT_TRUE(waitUntil([&] { return focused() == 0; })) << "the keys come back to the book";
+    EXPECT_EQ(windowFocus(), 0) << "the keys come back to the book";
 }
 
 TEST_F(ShelfWindow, AClickOpensTheBookWhereTheLastUserLeftIt)
@@ -246,7 +254,7 @@ TEST_F(ShelfWindow, DeletingABookAsksFirstThenRemovesItsFilesOnly)
     }
     ASSERT_EQ(m_shelf.tiles().size(), 1);
     EXPECT_EQ(m_shelf.books().at(0).index, 7);
-    EXPECT_TRUE(waitUntil([&] { return focused() == 0; }));
+    EXPECT_EQ(windowFocus(), 0);
     for (const QString &gone : {m_store.res() + "/a01.tovi", m_store.res() + "/a03.tovi",
                                 m_store.pic() + "/3m.gif", m_store.pic() + "/3d.gif",
                                 m_store.scratch() + "/3m.gif", shelf::listFile(m_store.root(), 3)})
