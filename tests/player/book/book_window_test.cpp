@@ -295,6 +295,9 @@ TEST(BookWindowTemplates, MovingBetweenHotSpotsLeavesOneOutline)
     w.R2L();
     book::PageTemplate *page = w.sample(6);
     ASSERT_TRUE(page->isVisible());
+    // The pointer starts off the hot spots: the screen's pointer outlives each test, and a move
+    // to where it already is makes no motion.
+    QTest::mouseMove(&w, QPoint(1, 1));
     QTest::mouseMove(page->Label1(0), QPoint(20, 20));
     EXPECT_TRUE(waitUntil([&] { return page->shape(0)->isVisible(); }, 3000));
     QTest::mouseMove(page->Label1(1), QPoint(20, 20));
