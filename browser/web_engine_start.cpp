@@ -37,7 +37,12 @@ bool drawsInSoftware()
 
 void setWebEngineFlags()
 {
-    QByteArray flags = "--audio-service-quit-timeout-ms=1000 --js-flags=--wasm-lazy-compilation";
+    // V8's flags, one value in double quotes (Qt WebEngine keeps the spaces inside them).
+    // WebAssembly: each function compiled when first called, and the module compiled on the
+    // renderer's main thread without V8's compilation workers, whose working memory (over 50 MB
+    // for Ruffle's module) stayed in their malloc arenas while a movie played.
+    QByteArray flags = "--audio-service-quit-timeout-ms=1000 --js-flags=\"--wasm-lazy-compilation"
+                       " --no-wasm-async-compilation --wasm-num-compilation-tasks=0\"";
     // Software rendering unless a person chose Qt Quick's backend: Qt Quick's software
     // renderer and Chromium's software compositor instead of OpenGL.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {

@@ -17,7 +17,8 @@ namespace tv {
 // - the audio service's process ends 1 s after its last sound (Chromium's default keeps it,
 //   15 MB, for the program's life once a page played sound);
 // - WebAssembly is compiled a function at a time when first called (Ruffle's code, 30 MB
-//   compiled at once, is mostly never run by a movie);
+//   compiled at once, is mostly never run by a movie), on the renderer's main thread: V8's
+//   compilation workers left over 50 MB in their malloc arenas while a movie played;
 // - unless QT_QUICK_BACKEND is set, web views are drawn in software (Qt Quick's software
 //   renderer, Chromium's software compositor) on every machine. Software OpenGL, which is all
 //   a machine without a graphics driver has, draws the same pictures at the cost of its LLVM

@@ -4,6 +4,7 @@
 // the player and of its web engine processes with the window open; the last line reads
 //   swf: ratio=<median ms / 300> (target <= 1.0)
 #include "tools/pack/demo_movie.h"
+#include "browser/web_engine_start.h"
 #include "flash/flash_scheme.h"
 #include "flash/shockwave_flash.h"
 #include "platform/store.h"
@@ -76,6 +77,10 @@ int main(int argc, char **argv)
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     tv::flash::registerFlashScheme();
+    // The player's engine start and flags: software drawing, WebAssembly compiled as the
+    // player has it.
+    tv::deferWebEngineStart();
+    tv::setWebEngineFlags();
     QApplication app(argc, argv);
     QTextStream out(stdout);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
