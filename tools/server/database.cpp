@@ -117,8 +117,24 @@ void rollbackTransaction(QSqlDatabase &db)
         (void)execute(db, QStringLiteral("ROLLBACK"));
 }
 
+namespace {
+
+QString driverName(const DatabaseTarget &target)
+{
+    return target.kind == DatabaseTarget::Kind::Sqlite ? QStringLiteral("QSQLITE")
+                                                       : QStringLiteral("QPSQL");
+}
+
+} // namespace
+
 Result<std::unique_ptr<Database>> Database::open(const DatabaseTarget &target, int connections)
 {
+    // Asked here, before the connection threads start: Qt SQL registers its clean-up on the
+    // first use of its driver table without a lock, and threads racing to that first use
+    // register it twice, which spins forever when the program ends.
+    if (!QSqlDatabase::isDriverAvailable(driverName(target)))
+        return failure(QStringLiteral("no Qt SQL driver %1 for the %2")
+                           .arg(driverName(target), target.describe()));
     std::unique_ptr<Database> database(new Database(target, connections));
     // The first connection also proves the database answers at all.
     Result<int> version = database->run<int>([&](QSqlDatabase &db) { return migrate(db); });
@@ -171,10 +187,7 @@ void Database::serve(int index)
                              .arg(quintptr(this), 0, 16)
                              .arg(index);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(
-            m_target.kind == DatabaseTarget::Kind::Sqlite ? QStringLiteral("QSQLITE")
-                                                          : QStringLiteral("QPSQL"),
-            name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(driverName(m_target), name);
         for (;;) {
             std::pair<const Job *, std::promise<void> *> next;
             {

@@ -49,6 +49,7 @@ ProgramRun runServer(const QStringList &arguments, const QByteArray &input = {})
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
+        run.err = "no end within 60 s";
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -199,19 +200,21 @@ TEST_P(DatabaseTest, UsersAreImportedAndAddedFromTheCommandLine)
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     run = runServer({"--database", uri(), "--add-user", "new"}, "second\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    // Refused: 2 for what was asked wrongly, 1 for what could not be done; each ends at once.
     const struct
     {
         QStringList arguments;
         QByteArray input;
+        int exitCode;
     } refused[] = {
-        {{"--database", uri(), "--add-user", "with blank"}, "x\n"},
-        {{"--database", uri(), "--add-user", "nopassword"}, ""},
-        {{"--database", uri(), "--import-users", m_folder.filePath("missing.txt")}, ""},
+        {{"--database", uri(), "--add-user", "with blank"}, "x\n", 2},
+        {{"--database", uri(), "--add-user", "nopassword"}, "", 2},
+        {{"--database", uri(), "--import-users", m_folder.filePath("missing.txt")}, "", 1},
     };
     for (const auto &r : refused) {
         SCOPED_TRACE(qPrintable(r.arguments.join(' ')));
         run = runServer(r.arguments, r.input);
-        EXPECT_NE(run.exitCode, 0);
+        EXPECT_EQ(run.exitCode, r.exitCode) << run.err.constData();
         EXPECT_FALSE(run.err.isEmpty());
     }
 
