@@ -95,7 +95,7 @@ TEST_P(Manifest, ExtractsExactlyTheListedFiles)
     const PassRun run = runPass(archive, dest + "/", c.password);
     for (const KnownGap &gap : kKnownGaps) {
         if (c.archive == QLatin1String(gap.archive)) {
-            EXPECT_NE(run.exitCode, 0);
+            EXPECT_EQ(run.exitCode, 1) << "refused, not crashed";
             EXPECT_EQ(run.stderrText.trimmed().count(u'\n'), 0) << "one line on stderr";
             EXPECT_EQ(treeOf(root.path()), QStringList()) << "nothing left behind";
             GTEST_SKIP() << gap.why << " is not supported: " << qPrintable(run.stderrText);

@@ -121,7 +121,7 @@ TEST(Pass, PlayerPathsOnDriveDAreMappedIntoTheStore)
 
     const PassRun wrong = runPass("d:\\toviread\\res\\abc.tovi", "d:\\toviread\\temp\\xyz\\",
                                   "wrong", env);
-    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_EQ(wrong.exitCode, 1);
     EXPECT_EQ(wrong.stderrText.count('\n'), 1) << qPrintable(wrong.stderrText);
     EXPECT_FALSE(QFileInfo::exists(drive.path() + "/toviread/temp/xyz"));
 }
@@ -227,10 +227,10 @@ TEST(Pass, FailsCleanlyOnBadInput)
         const QStringList before = treeOf(root.path());
 
         const PassRun fresh = runPass(archive, root.path() + "/out\\", c.password);
-        EXPECT_NE(fresh.exitCode, 0);
+        EXPECT_EQ(fresh.exitCode, 1);
         EXPECT_EQ(fresh.stderrText.count('\n'), 1) << qPrintable(fresh.stderrText);
         const PassRun existing = runPass(archive, kept, c.password);
-        EXPECT_NE(existing.exitCode, 0);
+        EXPECT_EQ(existing.exitCode, 1);
         EXPECT_EQ(treeOf(root.path()), before) << "something was left behind";
         EXPECT_EQ(fileBytes(kept + "/stest1.txt"), "old");
     }

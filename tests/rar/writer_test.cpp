@@ -53,7 +53,7 @@ TEST_F(Writer, RoundTripsThroughOurExtractorAndUnar)
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.stderrText);
     EXPECT_EQ(folderFacts(m_root.path() + "/ours"), expected);
 
-    EXPECT_NE(runPass(archive, m_root.path() + "/wrong", "page password 1").exitCode, 0);
+    EXPECT_EQ(runPass(archive, m_root.path() + "/wrong", "page password 1").exitCode, 1);
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + "/wrong"));
 
     const QString unar = QStandardPaths::findExecutable("unar");
