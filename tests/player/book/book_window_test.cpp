@@ -24,6 +24,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <optional>
 
@@ -295,12 +296,17 @@ TEST(BookWindowTemplates, MovingBetweenHotSpotsLeavesOneOutline)
     w.R2L();
     book::PageTemplate *page = w.sample(6);
     ASSERT_TRUE(page->isVisible());
-    // The pointer starts off the hot spots: the screen's pointer outlives each test, and a move
-    // to where it already is makes no motion.
-    QTest::mouseMove(&w, QPoint(1, 1));
-    QTest::mouseMove(page->Label1(0), QPoint(20, 20));
+    // Moves go through the window, as the desktop delivers them: the screen's pointer is
+    // shared with the windows of other tests, which may lie over this one.
+    QWindow *window = w.windowHandle();
+    ASSERT_TRUE(window);
+    const auto moveOnto = [&](QWidget *label) {
+        QTest::mouseMove(window, label->mapTo(&w, QPoint(20, 20)));
+    };
+    QTest::mouseMove(window, QPoint(1, 1));
+    moveOnto(page->Label1(0));
     EXPECT_TRUE(waitUntil([&] { return page->shape(0)->isVisible(); }, 3000));
-    QTest::mouseMove(page->Label1(1), QPoint(20, 20));
+    moveOnto(page->Label1(1));
     EXPECT_TRUE(waitUntil([&] { return page->shape(1)->isVisible(); }, 3000));
     for (int i = 0; i < page->mp3_number(); ++i)
         EXPECT_EQ(page->shape(i)->isVisible(), i == 1) << i;
