@@ -16,6 +16,12 @@ namespace {
 // How long a SQLite statement waits for another connection's (or process's) write to end.
 constexpr int kSqliteBusyMs = 10000;
 
+QString driverName(const DatabaseTarget &target)
+{
+    return target.kind == DatabaseTarget::Kind::Sqlite ? QStringLiteral("QSQLITE")
+                                                       : QStringLiteral("QPSQL");
+}
+
 Result<void> connect(QSqlDatabase &db, const DatabaseTarget &target)
 {
     if (target.kind == DatabaseTarget::Kind::Sqlite) {
@@ -116,16 +122,6 @@ void rollbackTransaction(QSqlDatabase &db)
     else
         (void)execute(db, QStringLiteral("ROLLBACK"));
 }
-
-namespace {
-
-QString driverName(const DatabaseTarget &target)
-{
-    return target.kind == DatabaseTarget::Kind::Sqlite ? QStringLiteral("QSQLITE")
-                                                       : QStringLiteral("QPSQL");
-}
-
-} // namespace
 
 Result<std::unique_ptr<Database>> Database::open(const DatabaseTarget &target, int connections)
 {
